@@ -1,0 +1,19 @@
+include(GoogleTest)
+
+# qv_add_gtest(<name> SOURCES <files...> LIBS <targets...> [QT])
+# Builds a GoogleTest binary into build/bin and registers its cases with CTest. The main comes from
+# tools/testsupport: QT gives one that runs the cases inside a QApplication on the offscreen platform.
+# Discovery runs at test time so a build never executes test code.
+function(qv_add_gtest name)
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT QV_BUILD_TESTS)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  if(ARG_QT)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_qt_test_main)
+  else()
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_test_main)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: once in a normal build, then again under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+
+qv_install_packages
+
+jobs=$(nproc)
+
+qv_build "$QV_ROOT/build"
+(cd "$QV_ROOT/build" && ctest --output-on-failure -j "$jobs")
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export LSAN_OPTIONS=suppressions=$QV_ROOT/scripts/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+qv_build "$QV_ROOT/build-sanitize" -DQV_SANITIZE=ON
+(cd "$QV_ROOT/build-sanitize" && ctest --output-on-failure -j "$jobs")
