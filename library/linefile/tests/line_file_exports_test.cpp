@@ -1,0 +1,416 @@
+// The line-file family through the real libQVLib.so, with files checked and made by the real bzip2
+// tool.
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/qvlib/qvlib.h"
+#include "tools/testsupport/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+using Line = std::vector<std::u16string>;
+using Lines = std::vector<Line>;
+
+Bytes ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const fs::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The bzip2 tool's output for a command reading the file at path.
+Bytes RunBzip2(const std::string& options, const fs::path& path) {
+    const std::string command = "bzip2 " + options + " < '" + path.string() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    Bytes out;
+    if (!pipe) {
+        return out;
+    }
+    uint8_t chunk[4096];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) {
+        out.insert(out.end(), chunk, chunk + n);
+    }
+    EXPECT_EQ(pclose(pipe), 0) << command;
+    return out;
+}
+
+Bytes Decompress(const fs::path& path) {
+    return RunBzip2("-dc", path);
+}
+
+// A line file holding exactly these bytes, compressed by the bzip2 tool.
+void WriteLineData(const fs::path& path, const Bytes& data) {
+    const fs::path plain = path.string() + ".plain";
+    WriteFile(plain, data);
+    WriteFile(path, RunBzip2("-9c", plain));
+    fs::remove(plain);
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+Bytes Repeat(uint8_t byte, size_t count) {
+    return Bytes(count, byte);
+}
+
+void SetArg(int32_t index, const std::u16string& units) {
+    qvstr::OwnedBstr argument(units);
+    QVLib::SerLineArgSet(index, argument.address());
+}
+
+void FillWriteStore(const Lines& lines) {
+    QVLib::SerWriteClear();
+    for (const auto& line : lines) {
+        QVLib::SerLineClear();
+        for (size_t i = 0; i < line.size(); ++i) {
+            SetArg(static_cast<int32_t>(i), line[i]);
+        }
+        QVLib::SerWriteAddLine();
+    }
+}
+
+Line CurrentLine() {
+    Line line;
+    for (int32_t i = 0; i < QVLib::SerLineArgCount(); ++i) {
+        qvstr::OwnedBstr argument;
+        QVLib::SerLineArgGet(i, argument.address());
+        line.push_back(argument.units());
+    }
+    return line;
+}
+
+Lines ReadStore() {
+    Lines lines;
+    for (int32_t i = 0; i < QVLib::SerReadLineCount(); ++i) {
+        QVLib::SerReadLineGet(i);
+        lines.push_back(CurrentLine());
+    }
+    return lines;
+}
+
+// Loads a small good file so that a failing load can be seen to leave the read store alone.
+const Lines kGoodLines = {{u"History", u"2", u"1"}, {u"Record", u"\u2603"}};
+
+void LoadGoodFile(const fs::path& folder) {
+    FillWriteStore(kGoodLines);
+    const fs::path path = folder / "good.Wyndle";
+    ASSERT_EQ(QVLib::SerWriteSave(path.c_str()), 0);
+    ASSERT_EQ(QVLib::SerReadLoad(path.c_str()), 0);
+    ASSERT_EQ(ReadStore(), kGoodLines);
+}
+
+std::vector<std::string> FolderEntries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct LayoutCase {
+    const char* name;
+    Lines lines;
+    Bytes data;
+};
+
+TEST(LineFile, SavedFilesHoldExactlyTheLineBytes) {
+    const std::u16string a254(254, u'a');
+    const std::u16string a255(255, u'a');
+    const LayoutCase cases[] = {
+        {"Marker and Nothing",
+         {{u"Marker", u"Nothing"}},
+         {0x11, 0x06, 0x00, 'M', 'a', 'r', 'k', 'e', 'r', 0x07, 0x00, 'N', 'o', 't', 'h', 'i', 'n', 'g'}},
+        {"no arguments", {{}}, {0x00}},
+        {"one empty argument", {{u""}}, {0x02, 0x00, 0x00}},
+        {"one unit above 255 makes the argument two-byte",
+         {{u"\u0100A"}},
+         {0x06, 0x02, 0x01, 0x01, 0x00, 0x00, 0x41}},
+        {"255 itself stays one byte", {{u"\u00FF"}}, {0x03, 0x01, 0x00, 0xFF}},
+        {"code unit 0", {{std::u16string{u'A', 0, u'B'}}}, {0x05, 0x03, 0x00, 0x41, 0x00, 0x42}},
+        {"count 254 is one byte",
+         {{a254}},
+         Concat({{0xFF, 0x00, 0x01, 0x00, 0x00, 0xFE, 0x00}, Repeat('a', 254)})},
+        {"count 255 takes the long form",
+         {{a255}},
+         Concat({{0xFF, 0x05, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00}, Repeat('a', 255)})},
+        {"lines follow each other",
+         {{u"x"}, {}, {u"", u"y"}},
+         {0x03, 0x01, 0x00, 'x', 0x00, 0x05, 0x00, 0x00, 0x01, 0x00, 'y'}},
+        {"an empty store", {}, {}},
+    };
+    qvtest::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FillWriteStore(c.lines);
+        const fs::path path = dir.path() / "case.Wyndle";
+        ASSERT_EQ(QVLib::SerWriteSave(path.c_str()), 0);
+        EXPECT_EQ(Decompress(path), c.data);
+        // Saving leaves the write store as it was: a second save gives the same file.
+        const fs::path again = dir.path() / "again.Wyndle";
+        ASSERT_EQ(QVLib::SerWriteSave(again.c_str()), 0);
+        EXPECT_EQ(ReadFile(again), ReadFile(path));
+
+        ASSERT_EQ(QVLib::SerReadLoad(path.c_str()), 0);
+        EXPECT_EQ(ReadStore(), c.lines);
+    }
+    EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"again.Wyndle", "case.Wyndle"}));
+}
+
+TEST(LineFile, FilesOfTheBzip2ToolLoad) {
+    qvtest::TempDir dir;
+    const fs::path path = dir.path() / "tool.Wyndle";
+    WriteLineData(path, {0x05, 0x03, 0x00, 0x41, 0x00, 0x42, 0x06, 0x02, 0x01, 0x01, 0x00, 0x00, 0x41});
+    ASSERT_EQ(QVLib::SerReadLoad(path.c_str()), 0);
+    EXPECT_EQ(ReadStore(), (Lines{{std::u16string{u'A', 0, u'B'}}, {u"\u0100A"}}));
+
+    // Only the first bzip2 stream is read.
+    const fs::path second = dir.path() / "second.Wyndle";
+    WriteLineData(second, {0x03, 0x01, 0x00, 'y'});
+    WriteLineData(path, {0x03, 0x01, 0x00, 'x'});
+    WriteFile(path, Concat({ReadFile(path), ReadFile(second)}));
+    ASSERT_EQ(QVLib::SerReadLoad(path.c_str()), 0);
+    EXPECT_EQ(ReadStore(), (Lines{{u"x"}}));
+}
+
+TEST(LineFile, LoadFailuresLeaveTheReadStoreAlone) {
+    qvtest::TempDir dir;
+    const fs::path good = dir.path() / "good.Wyndle";
+    FillWriteStore({{std::u16string(5000, u'q'), u"tail"}});
+    ASSERT_EQ(QVLib::SerWriteSave(good.c_str()), 0);
+    const Bytes goodBytes = ReadFile(good);
+    Bytes corrupted = goodBytes;
+    corrupted[corrupted.size() / 2] ^= 0x55;
+
+    struct Case {
+        const char* name;
+        const char* file;
+        Bytes bytes;
+        bool create;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"a missing file", "missing.Wyndle", {}, false, 1},
+        {"a folder", "", {}, false, 1},
+        {"not bzip2", "text.Wyndle", {'h', 'e', 'l', 'l', 'o', '\n'}, true, 2},
+        {"an empty file", "empty.Wyndle", {}, true, 2},
+        {"a truncated stream", "cut.Wyndle",
+         Bytes(goodBytes.begin(), goodBytes.begin() + goodBytes.size() / 2), true, 2},
+        {"a damaged stream", "damaged.Wyndle", corrupted, true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadGoodFile(dir.path());
+        const fs::path path = dir.path() / c.file;
+        if (c.create) {
+            WriteFile(path, c.bytes);
+        }
+        EXPECT_EQ(QVLib::SerReadLoad(path.c_str()), c.status);
+        EXPECT_EQ(ReadStore(), kGoodLines);
+    }
+    EXPECT_EQ(QVLib::SerReadLoad(nullptr), 1);
+}
+
+struct ParseCase {
+    const char* name;
+    Bytes data;
+    int32_t status;
+    Lines lines;
+};
+
+void ExpectParses(const ParseCase& c, const fs::path& folder) {
+    SCOPED_TRACE(c.name);
+    LoadGoodFile(folder);
+    const fs::path path = folder / "parse.Wyndle";
+    WriteLineData(path, c.data);
+    EXPECT_EQ(QVLib::SerReadLoad(path.c_str()), c.status);
+    EXPECT_EQ(ReadStore(), c.lines);
+}
+
+TEST(LineFile, DataEndingInsideALineIsMalformedAndKeepsWhatWasThere) {
+    const ParseCase cases[] = {
+        {"the data ends inside a body",
+         {0x03, 0x01, 0x00, 'x', 0x11, 0x06, 0x00, 'M', 'a', 'r'},
+         3,
+         {{u"x"}, {u"Mar"}}},
+        {"the data ends inside a length form", {0x03, 0x01, 0x00, 'x', 0xFF, 0x05}, 3, {{u"x"}, {}}},
+        {"a line length of 2^28", {0xFF, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00}, 3, {{}}},
+        {"a huge line length over a few bytes", {0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x02, 0x00, 'A'}, 3, {{u"A"}}},
+    };
+    qvtest::TempDir dir;
+    for (const auto& c : cases) {
+        ExpectParses(c, dir.path());
+    }
+}
+
+TEST(LineFile, DamageInsideABodyOnlyCutsThatLine) {
+    const ParseCase cases[] = {
+        {"a count beyond the body", {0x03, 0x05, 0x00, 'A', 0x03, 0x01, 0x00, 'z'}, 0, {{u"A"}, {u"z"}}},
+        {"a missing flag byte", {0x01, 0x02}, 0, {{u""}}},
+        {"two-byte units past the body", {0x03, 0x02, 0x01, 0x01}, 0, {{u"\u0100"}}},
+        {"a huge count over a few bytes", {0x07, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x00, 'A'}, 0, {{u"A"}}},
+        {"a count of 2^28 ends the line",
+         {0x0A, 0xFF, 0x00, 0x00, 0x00, 0x10, 0x00, 0x01, 0x00, 'A', 0x00},
+         0,
+         {{u""}}},
+        {"only bit 0 of the flag counts",
+         {0x04, 0x02, 0x02, 'A', 'B', 0x04, 0x01, 0x03, 0x00, 'C'},
+         0,
+         {{u"AB"}, {u"C"}}},
+    };
+    qvtest::TempDir dir;
+    for (const auto& c : cases) {
+        ExpectParses(c, dir.path());
+    }
+}
+
+TEST(LineFile, CallerErrorsChangeNothing) {
+    QVLib::SerLineClear();
+    SetArg(3, u"d");
+    EXPECT_EQ(CurrentLine(), (Line{u"", u"", u"", u"d"}));
+    SetArg(-1, u"never");
+    QVLib::SerLineArgSet(1, nullptr);  // no string variable: the empty string
+    BSTR none = nullptr;
+    QVLib::SerLineArgSet(0, &none);
+    EXPECT_EQ(CurrentLine(), (Line{u"", u"", u"", u"d"}));
+    SetArg(1, u"b");
+
+    qvstr::OwnedBstr kept(u"kept");
+    for (int32_t index : {-1, 4, INT32_MIN, INT32_MAX}) {
+        QVLib::SerLineArgGet(index, kept.address());
+        EXPECT_EQ(kept.units(), u"kept") << index;
+    }
+
+    qvtest::TempDir dir;
+    LoadGoodFile(dir.path());
+    QVLib::SerLineClear();
+    SetArg(0, u"current");
+    for (int32_t index : {-1, 2, INT32_MAX}) {
+        QVLib::SerReadLineGet(index);
+        EXPECT_EQ(CurrentLine(), Line{u"current"}) << index;
+    }
+    // Appending a line copies it and leaves the current line as it was.
+    QVLib::SerWriteClear();
+    QVLib::SerWriteAddLine();
+    SetArg(1, u"later");
+    QVLib::SerWriteAddLine();
+    const fs::path path = dir.path() / "copies.Wyndle";
+    ASSERT_EQ(QVLib::SerWriteSave(path.c_str()), 0);
+    ASSERT_EQ(QVLib::SerReadLoad(path.c_str()), 0);
+    EXPECT_EQ(ReadStore(), (Lines{{u"current"}, {u"current", u"later"}}));
+    QVLib::SerReadClear();
+    EXPECT_EQ(QVLib::SerReadLineCount(), 0);
+}
+
+// Runs a save in a child process without root's right to write anywhere; its exit code is the
+// status.
+int32_t SaveAsUnprivilegedUser(const fs::path& path) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(100);
+        }
+        _exit(QVLib::SerWriteSave(path.c_str()));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(LineFile, AFailedSaveLeavesTheOldFile) {
+    qvtest::TempDir dir;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    const fs::path locked = dir.path() / "locked";
+    fs::create_directory(locked);
+    const fs::path target = locked / "doc.Wyndle";
+    FillWriteStore({{u"old", u"file"}});
+    ASSERT_EQ(QVLib::SerWriteSave(target.c_str()), 0);
+    const Bytes old = ReadFile(target);
+
+    // The file itself may be written, but its folder refuses the temporary file.
+    fs::permissions(target, fs::perms::all);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    FillWriteStore({{u"new"}});
+    EXPECT_EQ(SaveAsUnprivilegedUser(target), 1);
+    EXPECT_EQ(ReadFile(target), old);
+    EXPECT_EQ(FolderEntries(locked), std::vector<std::string>{"doc.Wyndle"});
+    fs::permissions(locked, fs::perms::owner_all);
+
+    // The disk refuses the bytes part way: a file size limit below the compressed size.
+    FillWriteStore({});
+    for (int i = 0; i < 400; ++i) {
+        QVLib::SerLineClear();
+        SetArg(0, qvstr::WidenString("record " + std::to_string(i * 7919)));
+        SetArg(1, std::u16string(1, static_cast<char16_t>(0x100 + i * 97)));
+        QVLib::SerWriteAddLine();
+    }
+    rlimit previous{};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = previous;
+    small.rlim_cur = 200;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int32_t status = QVLib::SerWriteSave(target.c_str());
+    setrlimit(RLIMIT_FSIZE, &previous);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(ReadFile(target), old);
+    EXPECT_EQ(FolderEntries(locked), std::vector<std::string>{"doc.Wyndle"});
+
+    // Places that cannot be written at all.
+    EXPECT_EQ(QVLib::SerWriteSave((dir.path() / "no such folder" / "x.Wyndle").c_str()), 1);
+    EXPECT_EQ(QVLib::SerWriteSave(locked.c_str()), 1);
+    EXPECT_EQ(QVLib::SerWriteSave(nullptr), 1);
+    EXPECT_TRUE(fs::is_directory(locked));
+}
+
+TEST(LineFile, ASaveReplacesTheFileAsARewriteWould) {
+    qvtest::TempDir dir;
+    FillWriteStore({{u"v1"}});
+    const fs::path file = dir.path() / "doc.Wyndle";
+    ASSERT_EQ(QVLib::SerWriteSave(file.c_str()), 0);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(fs::status(file).permissions(), static_cast<fs::perms>(0666 & ~mask));
+
+    fs::permissions(file, static_cast<fs::perms>(0640));
+    const fs::path link = dir.path() / "link.Wyndle";
+    fs::create_symlink(file, link);
+    FillWriteStore({{u"v2"}});
+    ASSERT_EQ(QVLib::SerWriteSave(link.c_str()), 0);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::status(file).permissions(), static_cast<fs::perms>(0640));
+    ASSERT_EQ(QVLib::SerReadLoad(file.c_str()), 0);
+    EXPECT_EQ(ReadStore(), (Lines{{u"v2"}}));
+}
+
+}  // namespace
