@@ -180,6 +180,10 @@ struct FailureCase {
     const char* udevCalls;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class DriverPackageFailure : public DriverPackage, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(DriverPackageFailure, ReportsTheFailureAndExitsNonZero) {
