@@ -1,0 +1,132 @@
+#include "app/history/history.h"
+
+#include "app/frame/qv_debug.h"
+
+History::History(QObject* managingControl) : QObject(managingControl) {
+    emit UndoStateChanged();
+}
+
+History::~History() = default;
+
+template <typename Body>
+void History::WhileFrozen(Body&& body) {
+    Freeze();
+    try {
+        body();
+    } catch (...) {
+        Unfreeze();
+        throw;
+    }
+    Unfreeze();
+}
+
+bool History::AskFilter(UndoableChange* record, bool undoing) {
+    bool cancel = false;
+    emit FilteringRequested(record, undoing, cancel);
+    return !cancel;
+}
+
+void History::Record(std::shared_ptr<UndoableChange> action, bool dontCountAsDirty) {
+    QVDebug::Assert(action != nullptr, QString());
+    const int32_t oldPosition = position_;
+    const bool oldDirty = dirty_;
+    // The redo tail is dropped, but kept aside until the new record has been applied.
+    RecordList tail(records_.begin() + position_, records_.end());
+    records_.resize(position_);
+    records_.push_back(action);
+    ++position_;
+    WhileFrozen([&] {
+        try {
+            if (!dontCountAsDirty) {
+                dirty_ = true;
+            }
+            action->Redo();
+        } catch (...) {
+            records_.resize(oldPosition);
+            records_.insert(records_.end(), tail.begin(), tail.end());
+            position_ = oldPosition;
+            dirty_ = oldDirty;
+            throw;
+        }
+        emit UndoStateChanged();
+        emit SaveStateChanged();
+    });
+    emit Changed();
+}
+
+void History::Redo(bool dontCountAsDirty) {
+    QVDebug::Assert(CanRedo(), QString());
+    // Held here so a handler that edits the history cannot free the record under us.
+    const std::shared_ptr<UndoableChange> record = records_[position_];
+    if (!dontCountAsDirty && !AskFilter(record.get(), false)) {
+        return;
+    }
+    WhileFrozen([&] {
+        ++position_;
+        try {
+            record->Redo();
+        } catch (...) {
+            --position_;
+            throw;
+        }
+        if (!dontCountAsDirty) {
+            dirty_ = true;
+            emit SaveStateChanged();
+        }
+        emit UndoStateChanged();
+    });
+    emit Changed();
+}
+
+void History::Undo(bool dontCountAsDirty) {
+    QVDebug::Assert(position_ >= 1, QString());
+    const std::shared_ptr<UndoableChange> record = records_[position_ - 1];
+    if (!dontCountAsDirty && !AskFilter(record.get(), true)) {
+        return;
+    }
+    WhileFrozen([&] {
+        record->Undo();
+        --position_;
+        if (stopPoint_ > position_) {
+            stopPoint_ = position_;
+        }
+        if (!dontCountAsDirty) {
+            dirty_ = true;
+            emit SaveStateChanged();
+        }
+        emit UndoStateChanged();
+    });
+    emit Changed();
+}
+
+void History::ResetHistory() {
+    WhileFrozen([&] {
+        while (position_ >= 1) {
+            Undo(true);
+        }
+    });
+    emit ResettingToDefaults();
+    records_.clear();
+}
+
+void History::Freeze() {
+    if (freezeCount_ == 0) {
+        emit Freezing();
+    }
+    ++freezeCount_;
+}
+
+void History::QuickFreeze() {
+    emit Freezing();
+}
+
+void History::QuickUnfreeze() {
+    emit Unfreezing(true);
+}
+
+void History::Unfreeze() {
+    --freezeCount_;
+    if (freezeCount_ == 0) {
+        emit Unfreezing(false);
+    }
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+// The edit history of one document, and the document file that stores it.
+//
+// Records 1..position are applied, the rest form the redo tail; the user may undo only down to the
+// stop point. Every change is reported through the signals below, raised synchronously in a fixed
+// order, so editors and the main window keep their views in step.
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/history/undoable_change.h"
+
+class History : public QObject {
+    Q_OBJECT
+  public:
+    // The history is placed on its editor: managingControl becomes its parent.
+    explicit History(QObject* managingControl = nullptr);
+    ~History() override;
+
+    // basicTitle, then " - " and the path (or only its file name when shortened) when there is one,
+    // then "*" while there are unsaved changes.
+    QString GetCaption(const QString& basicTitle, bool shortened = false) const;
+    QString savePath() const { return savePath_; }
+    bool SaveDirty() const { return dirty_; }
+    bool CanUndo() const { return position_ > stopPoint_; }
+    bool CanRedo() const { return position_ < Length(); }
+    int32_t Length() const { return static_cast<int32_t>(records_.size()); }
+
+    // dontCountAsDirty is for steps that do not come from the user (replays, device data): they
+    // leave the dirty flag alone and are not offered to FilteringRequested.
+    void Redo(bool dontCountAsDirty = false);
+    void Undo(bool dontCountAsDirty = false);
+    // Drops the redo tail, stores action as the newest record and applies it. A record that throws
+    // while it is applied is not kept and the history is as it was before.
+    void Record(std::shared_ptr<UndoableChange> action, bool dontCountAsDirty = false);
+
+    // The control this history is placed on, normally the editor.
+    QObject* ManagingControl() const { return parent(); }
+
+    // Set once by the owning editor.
+    QString Filter() const { return filter_; }
+    void SetFilter(const QString& filter) { filter_ = filter; }
+    std::shared_ptr<HistoryLoader> GetHistoryLoader() const { return loader_; }
+    void SetHistoryLoader(std::shared_ptr<HistoryLoader> loader) { loader_ = std::move(loader); }
+    QString TypeCode() const { return typeCode_; }
+    void SetTypeCode(const QString& typeCode) { typeCode_ = typeCode; }
+    int32_t VersionCode() const { return versionCode_; }
+    void SetVersionCode(int32_t versionCode) { versionCode_ = versionCode; }
+
+    // True when the caller may discard the document (after the save prompt).
+    bool ExitHistory();
+    // Begins a new, empty document after the save prompt.
+    void NewHistory();
+    // Opens a document, showing the open dialog when fileToOpen is empty; true when it was read and
+    // replayed.
+    bool OpenHistory(const QString& fileToOpen = QString());
+    // Saves to savePath, or asks for a path when there is none.
+    void SaveHistory();
+    // Asks for a path and saves there; true when the file was written.
+    bool SaveHistoryAs();
+
+    void SetUndoStopPoint() { stopPoint_ = position_; }
+
+    // Freeze/Unfreeze nest: Freezing when the count leaves 0, Unfreezing(false) when it returns.
+    void Freeze();
+    void QuickFreeze();
+    void QuickUnfreeze();
+    void Unfreeze();
+
+  signals:
+    void Changed();
+    void NewFileCreating();
+    void NewFileCreated();
+    void FileOpened(const QString& filename);
+    void FileOpenFailed(const QString& filename);
+    void FileSaved(const QString& filename, const QString& previousFilename);
+    // Before a user undo or redo of o; a handler sets cancel to stop it. Connect directly.
+    void FilteringRequested(UndoableChange* o, bool undoing, bool& cancel);
+    void Freezing();
+    void ResettingToDefaults();
+    void SaveStateChanged();
+    void UndoStateChanged();
+    void Unfreezing(bool quick);
+
+  private:
+    using RecordList = std::vector<std::shared_ptr<UndoableChange>>;
+
+    struct Document {
+        RecordList records;
+        int32_t position = 0;
+        int32_t stopPoint = 0;
+    };
+
+    // Runs body between Freeze and Unfreeze; the counter is restored when body throws.
+    template <typename Body>
+    void WhileFrozen(Body&& body);
+
+    bool AskFilter(UndoableChange* record, bool undoing);
+    void ResetHistory();
+    bool PromptToSave();
+    bool PromptAndReset();
+    bool ReadDocument(const QString& path, Document& document);
+    bool WriteDocument(const QString& path);
+    bool Replay(const Document& document);
+    void FailOpen(const QString& message, const QString& path);
+
+    RecordList records_;
+    int32_t position_ = 0;
+    int32_t stopPoint_ = 0;
+    bool dirty_ = false;
+    int32_t freezeCount_ = 0;
+    QString savePath_;
+    QString typeCode_;
+    int32_t versionCode_ = 0;
+    QString filter_;
+    std::shared_ptr<HistoryLoader> loader_;
+};

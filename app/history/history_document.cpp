@@ -1,0 +1,307 @@
+// The document members of History: the file that stores the whole history, and the prompts around it.
+
+#include "app/frame/prompt_service.h"
+#include "app/frame/qv_debug.h"
+#include "app/frame/qv_paths.h"
+#include "app/history/header_number.h"
+#include "app/history/history.h"
+#include "app/history/qv_do_nothing_change.h"
+#include "app/history/qv_io.h"
+
+namespace {
+
+const QString kAllFiles = QStringLiteral("|All Files (*.*)|*.*");
+const QString kFileNotFound = QStringLiteral("File not found.");
+const QString kFormatError = QStringLiteral("Can't understand the file format.");
+const QString kUnknownPrefix = QStringLiteral("Can't understand the file format (unrecognized prefix).");
+const QString kUnreadableRecord = QStringLiteral("Can't understand the file format (deserialization error).");
+const QString kNewerVersion = QStringLiteral(
+    "This file was made with a newer version of the program.\r\n\r\n"
+    "You will need to get the new version to view it.");
+const QString kCannotSave = QStringLiteral("Can't save the file.");
+const QString kSavePrompt = QStringLiteral("Changes have been made. Would you like to save them?");
+
+void SetHourglass(bool on) {
+    PromptService::Current().SetHourglass(on);
+}
+
+// Puts the default pointer back however the operation ends.
+class DefaultPointerAtEnd {
+  public:
+    DefaultPointerAtEnd() = default;
+    ~DefaultPointerAtEnd() { SetHourglass(false); }
+    DefaultPointerAtEnd(const DefaultPointerAtEnd&) = delete;
+    DefaultPointerAtEnd& operator=(const DefaultPointerAtEnd&) = delete;
+};
+
+void ShowError(const QString& text) {
+    SetHourglass(false);
+    Prompts::ShowError(text);
+}
+
+// Blanks only, as the caption has always trimmed them.
+QString TrimBlanks(const QString& text) {
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first] == u' ') {
+        ++first;
+    }
+    while (last > first && text[last - 1] == u' ') {
+        --last;
+    }
+    return text.mid(first, last - first);
+}
+
+}  // namespace
+
+QString History::GetCaption(const QString& basicTitle, bool shortened) const {
+    QString caption = basicTitle;
+    const QString path = TrimBlanks(savePath_);
+    if (!path.isEmpty()) {
+        caption += QStringLiteral(" - ") + (shortened ? QVIO::GetFileName(path) : path);
+    }
+    if (dirty_) {
+        caption += u'*';
+    }
+    return caption;
+}
+
+bool History::PromptToSave() {
+    if (!dirty_) {
+        return true;
+    }
+    const PromptButton answer =
+        Prompts::ShowMessage(kSavePrompt, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                             PromptIcon::Question, QString(), QMessageBox::Yes);
+    if (answer == QMessageBox::Yes) {
+        return SaveHistoryAs();
+    }
+    return answer == QMessageBox::No;
+}
+
+bool History::ExitHistory() {
+    return PromptToSave();
+}
+
+bool History::PromptAndReset() {
+    if (!PromptToSave()) {
+        return false;
+    }
+    DefaultPointerAtEnd pointer;
+    SetHourglass(true);
+    ResetHistory();
+    return true;
+}
+
+void History::NewHistory() {
+    if (!PromptAndReset()) {
+        return;
+    }
+    dirty_ = false;
+    savePath_.clear();
+    emit UndoStateChanged();
+    emit SaveStateChanged();
+    emit NewFileCreating();
+    emit NewFileCreated();
+}
+
+bool History::OpenHistory(const QString& fileToOpen) {
+    if (!PromptToSave()) {
+        if (!fileToOpen.isEmpty()) {
+            emit FileOpenFailed(fileToOpen);
+        }
+        return false;
+    }
+    QVDebug::Assert(!filter_.isEmpty(), QString());
+    QString path = fileToOpen;
+    if (path.isEmpty()) {
+        FileRequest request;
+        request.filter = filter_ + kAllFiles;
+        const std::optional<FileAnswer> answer = PromptService::Current().OpenFile(request);
+        if (!answer || answer->path.isEmpty()) {
+            return false;
+        }
+        path = answer->path;
+    }
+
+    DefaultPointerAtEnd pointer;
+    Document document;
+    if (!ReadDocument(path, document)) {
+        emit FileOpenFailed(path);
+        return false;
+    }
+    dirty_ = false;
+    Freeze();
+    if (!Replay(document)) {
+        // Nothing of the file stays applied, and the history does not claim the new path.
+        try {
+            ResetHistory();
+        } catch (...) {
+            records_.clear();
+            position_ = 0;
+            stopPoint_ = 0;
+        }
+        dirty_ = false;
+        savePath_.clear();
+        emit UndoStateChanged();
+        emit SaveStateChanged();
+        Unfreeze();
+        ShowError(kFormatError);
+        emit FileOpenFailed(path);
+        return false;
+    }
+    QVDebug::Assert(!dirty_, QString());
+    emit UndoStateChanged();
+    emit SaveStateChanged();
+    emit FileOpened(path);
+    Unfreeze();
+    return true;
+}
+
+bool History::Replay(const Document& document) {
+    try {
+        ResetHistory();
+        records_ = document.records;
+        position_ = 0;
+        QVDebug::Assert(stopPoint_ == 0, QString());
+        while (position_ < document.position) {
+            Redo(true);
+            if (position_ == document.stopPoint) {
+                SetUndoStopPoint();
+            }
+        }
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+bool History::ReadDocument(const QString& path, Document& document) {
+    QVDebug::Assert(loader_ != nullptr, QString());
+    QVDebug::Assert(!typeCode_.isEmpty(), QString());
+    const auto fail = [](const QString& message) {
+        ShowError(message);
+        return false;
+    };
+
+    SetHourglass(true);
+    QVIOReader reader;
+    const int32_t status = reader.Load(path);
+    if (status == 1) {
+        return fail(kFileNotFound);
+    }
+    if (status != 0) {
+        return fail(kFormatError);
+    }
+
+    QString prefix;
+    QStringList header;
+    if (!reader.More() || !reader.ReadArray(prefix, header) || header.size() < 4 || prefix != typeCode_) {
+        return fail(kFormatError);
+    }
+    int32_t numbers[4];
+    for (int i = 0; i < 4; ++i) {
+        const std::optional<int32_t> number = ReadHeaderNumber(header[i]);
+        if (!number) {
+            return fail(kFormatError);
+        }
+        numbers[i] = *number;
+    }
+    const int32_t count = numbers[0];
+    const int32_t position = numbers[1];
+    const int32_t stopPoint = numbers[2];
+    const int32_t version = numbers[3];
+    if (version > versionCode_) {
+        return fail(kNewerVersion);
+    }
+    // The header must describe records the file really holds.
+    if (count < 0 || position < 0 || position > count || stopPoint < 0 || stopPoint > count ||
+        count > reader.Remaining()) {
+        return fail(kFormatError);
+    }
+
+    RecordList records;
+    records.reserve(static_cast<size_t>(count));
+    for (int32_t i = 1; i <= count; ++i) {
+        QStringList args;
+        if (!reader.ReadArray(prefix, args)) {
+            return fail(kFormatError);
+        }
+        std::shared_ptr<UndoableChange> record;
+        bool readable = false;
+        try {
+            if (prefix == QStringLiteral("Marker")) {
+                record = std::make_shared<QVDoNothingChange>();
+            } else {
+                record = loader_->Load(prefix);
+            }
+            if (!record) {
+                return fail(kUnknownPrefix);
+            }
+            readable = record->Deserialize(*this, prefix, args);
+        } catch (...) {
+            readable = false;
+        }
+        if (!readable) {
+            return fail(kUnreadableRecord);
+        }
+        records.push_back(std::move(record));
+    }
+
+    document.records = std::move(records);
+    document.position = position;
+    document.stopPoint = stopPoint;
+    savePath_ = path;
+    return true;
+}
+
+bool History::WriteDocument(const QString& path) {
+    QVDebug::Assert(!typeCode_.isEmpty(), QString());
+    const QString previous = savePath_;
+    DefaultPointerAtEnd pointer;
+    SetHourglass(true);
+    int32_t status = 0;
+    {
+        QVIOWriter writer;
+        writer.WriteArray(typeCode_, {QString::number(Length()), QString::number(position_),
+                                      QString::number(stopPoint_), QString::number(versionCode_)});
+        for (const std::shared_ptr<UndoableChange>& record : records_) {
+            QString prefix;
+            QStringList args;
+            record->Serialize(prefix, args);
+            writer.WriteArray(prefix, args);
+        }
+        status = writer.Save(path);
+    }
+    SetHourglass(false);
+    if (status != 0) {
+        ShowError(kCannotSave);
+        return false;
+    }
+    dirty_ = false;
+    savePath_ = path;
+    emit SaveStateChanged();
+    emit UndoStateChanged();
+    emit FileSaved(path, previous);
+    return true;
+}
+
+void History::SaveHistory() {
+    if (!savePath_.isEmpty()) {
+        WriteDocument(savePath_);
+    } else {
+        SaveHistoryAs();
+    }
+}
+
+bool History::SaveHistoryAs() {
+    QVDebug::Assert(!filter_.isEmpty(), QString());
+    FileRequest request;
+    request.filter = filter_ + kAllFiles;
+    request.fileName = savePath_;
+    const std::optional<FileAnswer> answer = PromptService::Current().SaveFile(request);
+    if (!answer || answer->path.isEmpty()) {
+        return false;
+    }
+    return WriteDocument(answer->path);
+}

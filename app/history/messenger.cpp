@@ -1,0 +1,5 @@
+#include "app/history/messenger.h"
+
+void Messenger::Notify(const QString& messageType, QObject* sender, QVariant& e) {
+    emit MessageReceived(messageType, sender, e);
+}

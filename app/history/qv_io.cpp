@@ -1,0 +1,118 @@
+#include "app/history/qv_io.h"
+
+#include <QFile>
+#include <string>
+
+#include "app/frame/qv_debug.h"
+#include "app/qvlib/qvlib.h"
+#include "platform/strings/bstr.h"
+
+namespace {
+
+// One of each may be alive: a second one would empty the store the first one works on.
+bool readerAlive = false;
+bool writerAlive = false;
+
+std::u16string Units(const QString& text) {
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+}
+
+QString Text(const std::u16string& units) {
+    return QString(reinterpret_cast<const QChar*>(units.data()), static_cast<qsizetype>(units.size()));
+}
+
+// Paths cross the boundary as this platform's file-name bytes.
+std::string PathBytes(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+void SetArgument(int32_t index, const QString& text) {
+    qvstr::OwnedBstr argument(Units(text));
+    QVLib::SerLineArgSet(index, argument.address());
+}
+
+}  // namespace
+
+QVIOReader::QVIOReader() {
+    QVDebug::Assert(!readerAlive, QString());
+    QVLib::SerReadClear();
+    readerAlive = true;
+}
+
+QVIOReader::~QVIOReader() {
+    readerAlive = false;
+    try {
+        QVLib::SerReadClear();
+    } catch (const QVLib::BindingError&) {
+        // Without the library there is no store to empty.
+    }
+}
+
+int32_t QVIOReader::Load(const QString& path) {
+    QVDebug::Assert(!loaded_, QString());
+    const int32_t status = QVLib::SerReadLoad(PathBytes(path).c_str());
+    if (status == 0) {
+        loaded_ = true;
+        nextLine_ = 0;
+    }
+    return status;
+}
+
+bool QVIOReader::More() const {
+    return Remaining() > 0;
+}
+
+int32_t QVIOReader::Remaining() const {
+    return loaded_ ? QVLib::SerReadLineCount() - nextLine_ : 0;
+}
+
+bool QVIOReader::ReadArray(QString& prefix, QStringList& args) {
+    QVDebug::Assert(More(), QString());
+    prefix.clear();
+    args.clear();
+    QVLib::SerReadLineGet(nextLine_);
+    ++nextLine_;
+    const int32_t count = QVLib::SerLineArgCount();
+    if (count < 1) {
+        return false;
+    }
+    for (int32_t index = 0; index < count; ++index) {
+        qvstr::OwnedBstr argument;
+        QVLib::SerLineArgGet(index, argument.address());
+        if (index == 0) {
+            prefix = Text(argument.units());
+        } else {
+            args.append(Text(argument.units()));
+        }
+    }
+    return true;
+}
+
+QVIOWriter::QVIOWriter() {
+    QVDebug::Assert(!writerAlive, QString());
+    QVLib::SerWriteClear();
+    writerAlive = true;
+}
+
+QVIOWriter::~QVIOWriter() {
+    writerAlive = false;
+    try {
+        QVLib::SerWriteClear();
+    } catch (const QVLib::BindingError&) {
+        // Without the library there is no store to empty.
+    }
+}
+
+void QVIOWriter::WriteArray(const QString& prefix, const QStringList& args) {
+    QVLib::SerLineClear();
+    SetArgument(0, prefix);
+    int32_t index = 1;
+    for (const QString& argument : args) {
+        SetArgument(index++, argument);
+    }
+    QVLib::SerWriteAddLine();
+}
+
+int32_t QVIOWriter::Save(const QString& path) {
+    return QVLib::SerWriteSave(PathBytes(path).c_str());
+}
