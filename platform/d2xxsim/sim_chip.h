@@ -1,0 +1,121 @@
+#pragma once
+
+// One simulated FT232R: its EEPROM, line settings, time-outs, the queues in both directions, CBUS
+// bit-bang (the device's reset line) and the device behind it.
+//
+// By default the line is instant: a write reaches the device at once and its answer is readable at
+// once. Paced, each byte takes 11 bits at 19200 baud in each direction.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "library/device/d2xx.h"
+#include "platform/d2xxsim/chip_store.h"
+#include "platform/d2xxsim/d2xxsim_control.h"
+#include "platform/d2xxsim/sim_device.h"
+
+namespace d2xxsim {
+
+// Driver status codes the simulator answers with besides success.
+constexpr d2xx::Status kInvalidHandle = 1;
+constexpr d2xx::Status kDeviceNotFound = 2;
+constexpr d2xx::Status kDeviceNotOpened = 3;
+constexpr d2xx::Status kIoError = 4;
+constexpr d2xx::Status kInvalidParameter = 6;
+
+class SimChip : private HostLine {
+  public:
+    SimChip(const ProductKind& kind, uint32_t locationId, ChipStorage storage, bool paced,
+            const StateFolder& state);
+    ~SimChip() override;
+    SimChip(const SimChip&) = delete;
+    SimChip& operator=(const SimChip&) = delete;
+
+    uint32_t location() const { return location_; }
+    const ProductKind& kind() const { return kind_; }
+    bool hasDevice() const { return device_ != nullptr; }
+
+    // The handle open on the chip, 0 when none.
+    uintptr_t openHandle() const { return openHandle_; }
+    void Open(uintptr_t handle);
+    void Close();
+
+    d2xx::Status Read(uint8_t* buffer, uint32_t wanted, uint32_t* read);
+    d2xx::Status Write(const uint8_t* bytes, uint32_t count, uint32_t* written);
+    void SetBaudRate(uint32_t baudRate);
+    void SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits, uint8_t parity);
+    void SetFlowControl(uint16_t flowControl);
+    d2xx::Status SetTimeouts(uint32_t readTimeoutMs, uint32_t writeTimeoutMs);
+    d2xx::Status GetStatus(uint32_t* receiveBytes, uint32_t* transmitBytes, uint32_t* events);
+    void SetBitMode(uint8_t mask, uint8_t mode);
+    d2xx::Status ReadEeprom(d2xx::ProgramData* data) const;
+    d2xx::Status ProgramEeprom(const d2xx::ProgramData* data);
+
+    // Control.
+    uint32_t faults() const { return faults_; }
+    void SetFaults(uint32_t faults);
+    bool AddReplyFault(uint32_t nth, int32_t kind, uint32_t delayMs);
+    d2xxsim_line Line();
+    const d2xxsim_eeprom& eeprom() const { return storage_.eeprom; }
+    void WriteEeprom(const d2xxsim_eeprom& eeprom);
+    std::vector<uint8_t>& memory() { return storage_.memory; }
+    void MemorySeeded() { memoryDirty_ = true; }
+    std::vector<LoggedPacket>* requests() { return device_ ? &device_->requests() : nullptr; }
+    // Writes the device memory to the state folder when it changed.
+    void Flush();
+    // What the chip keeps when unplugged (after Flush).
+    const ChipStorage& storage() const { return storage_; }
+
+  private:
+    struct TimedByte {
+        uint8_t byte;
+        Clock::time_point at;
+        uint64_t writeId;
+    };
+
+    void ToHost(const std::vector<uint8_t>& bytes, Clock::time_point at) override;
+    // Delivers the host's bytes that have reached the device by now.
+    void Pump(Clock::time_point now);
+    uint32_t Readable(Clock::time_point now) const;
+    bool LineMatchesDevice() const;
+    bool DeviceListening() const { return device_ && !inReset_ && LineMatchesDevice(); }
+    void ResetLine();
+
+    const ProductKind& kind_;
+    const uint32_t location_;
+    ChipStorage storage_;
+    const bool paced_;
+    const StateFolder& state_;
+    std::unique_ptr<SimDevice> device_;
+    uintptr_t openHandle_ = 0;
+
+    uint32_t baudRate_ = 9600;
+    uint8_t wordLength_ = 8;
+    uint8_t stopBits_ = 0;
+    uint8_t parity_ = 0;
+    uint16_t flowControl_ = 0;
+    uint32_t readTimeoutMs_ = 0;
+    uint32_t writeTimeoutMs_ = 0;
+    uint32_t timeoutSets_ = 0;
+    uint8_t bitMask_ = 0;
+    uint8_t bitMode_ = 0;
+    bool inReset_ = false;
+    Clock::time_point resetSince_{};
+    uint32_t resetPulses_ = 0;
+    uint32_t lastResetHeldMs_ = 0;
+    uint32_t writes_ = 0;
+    uint32_t lastWriteSize_ = 0;
+    uint32_t faults_ = 0;
+    bool memoryDirty_ = false;
+
+    uint64_t nextWriteId_ = 1;
+    std::deque<TimedByte> toDevice_;
+    std::deque<TimedByte> toHost_;
+    Clock::time_point toDeviceFree_{};
+    Clock::time_point toHostFree_{};
+};
+
+}  // namespace d2xxsim

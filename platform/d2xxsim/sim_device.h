@@ -1,0 +1,90 @@
+#pragma once
+
+// The device behind a simulated chip, as far as every product shares it: it decodes the host's
+// frames byte by byte across writes of any size, echoes each hello burst with one raw 0xAA, sends its
+// identification on channel 0 after a hello while not negotiated, acknowledges an exit request (an
+// empty packet on 127) with an empty packet on 126 and then waits for a hello again. Packets on the
+// other channels go to the product's handler.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "library/link/frame_codec.h"
+#include "platform/d2xxsim/products.h"
+
+namespace d2xxsim {
+
+using Clock = std::chrono::steady_clock;
+
+// Where the device's bytes go: the chip's receive queue.
+class HostLine {
+  public:
+    virtual ~HostLine() = default;
+    // Bytes the device starts sending at time at (a delayed reply starts later).
+    virtual void ToHost(const std::vector<uint8_t>& bytes, Clock::time_point at) = 0;
+};
+
+struct LoggedPacket {
+    uint8_t channel = 0;
+    std::vector<uint8_t> payload;
+};
+
+class SimDevice : private DeviceContext {
+  public:
+    SimDevice(const ProductKind& kind, std::vector<uint8_t>& memory, HostLine& line);
+    ~SimDevice() override;
+    SimDevice(const SimDevice&) = delete;
+    SimDevice& operator=(const SimDevice&) = delete;
+
+    // One byte from the host, arriving at time at. Bytes of one write share a writeId: one hello
+    // burst is the hello bytes of one write.
+    void Receive(uint8_t byte, uint64_t writeId, Clock::time_point at);
+    // The end of a reset: the device starts again, waiting for a hello.
+    void Restart();
+
+    // D2XXSIM_FAULT_* bits that concern the device.
+    void SetFaults(uint32_t faults) { faults_ = faults; }
+    bool AddReplyFault(uint32_t nth, int32_t kind, uint32_t delayMs);
+
+    bool negotiated() const { return negotiated_; }
+    uint32_t hellos() const { return hellos_; }
+    uint32_t replies() const { return static_cast<uint32_t>(replies_); }
+    std::vector<LoggedPacket>& requests() { return requests_; }
+    // True once since the device last changed its memory.
+    bool TakeMemoryChanged();
+
+  private:
+    void Send(uint8_t channel, const std::vector<uint8_t>& payload) override;
+    std::vector<uint8_t>& Memory() override { return memory_; }
+    void MemoryChanged() override { memoryChanged_ = true; }
+
+    void OnHello();
+    void OnPacket(const qvlib::Packet& packet);
+    void SendFrame(const std::vector<uint8_t>& frame, uint32_t delayMs);
+
+    struct ReplyFault {
+        uint64_t reply;
+        int32_t kind;
+        uint32_t delayMs;
+    };
+
+    const ProductKind& kind_;
+    std::vector<uint8_t>& memory_;
+    HostLine& line_;
+    std::unique_ptr<ProductChannels> channels_;
+    qvlib::FrameDecoder decoder_;
+    bool negotiated_ = false;
+    uint64_t lastHelloWrite_ = 0;
+    bool sawHello_ = false;
+    Clock::time_point now_{};
+    uint32_t faults_ = 0;
+    uint32_t hellos_ = 0;
+    uint64_t replies_ = 0;
+    std::vector<ReplyFault> replyFaults_;
+    std::vector<LoggedPacket> requests_;
+    bool memoryChanged_ = false;
+};
+
+}  // namespace d2xxsim

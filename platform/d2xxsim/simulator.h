@@ -1,0 +1,59 @@
+#pragma once
+
+// The set of simulated chips behind the D2XX functions: what is plugged in, the open handles, and
+// the configuration from the environment. One instance per process, guarded by one mutex.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/d2xxsim/chip_store.h"
+#include "platform/d2xxsim/sim_chip.h"
+
+namespace d2xxsim {
+
+class Simulator {
+  public:
+    // The instance, configured from the environment at its first use.
+    static Simulator& Get();
+    std::mutex& mutex() { return mutex_; }
+
+    ~Simulator();
+
+    // D2XX side.
+    uint32_t ChipCount() const { return static_cast<uint32_t>(chips_.size()); }
+    d2xx::Status ListNodes(d2xx::DeviceListNode* nodes, uint32_t* count) const;
+    d2xx::Status OpenByLocation(uint32_t locationId, d2xx::Handle* handle);
+    // The chip the handle is open on; null with the status to answer when the handle is unknown or
+    // its chip was unplugged.
+    SimChip* ChipFor(d2xx::Handle handle, d2xx::Status& status);
+    d2xx::Status Close(d2xx::Handle handle);
+
+    // Control side.
+    void Reset();
+    uint32_t Attach(const std::string& kind, uint32_t locationId);
+    bool Detach(uint32_t locationId);
+    SimChip* Chip(uint32_t locationId);
+    SimChip* ChipAt(int32_t index);
+
+  private:
+    Simulator();
+    void Configure();
+    void ForgetAll();
+    uint32_t FreeLocation();
+
+    std::mutex mutex_;
+    StateFolder state_;
+    bool paced_ = false;
+    std::vector<std::unique_ptr<SimChip>> chips_;  // in the order they were plugged in
+    // Unplugged chips by location: their kind and what they keep.
+    std::map<uint32_t, std::pair<std::string, ChipStorage>> unplugged_;
+    std::map<uintptr_t, uint32_t> handles_;  // open handles and the location they were opened on
+    uintptr_t nextHandle_ = 0x100;
+    uint32_t nextLocation_ = 0x1001;
+};
+
+}  // namespace d2xxsim
