@@ -105,6 +105,10 @@ void QVCommLink::DisconnectAndBlock(bool reset) {
     }
 }
 
+int32_t QVCommLink::SendQueue(int32_t* failed) {
+    return QVLib::SendQueue(failed);
+}
+
 bool QVCommLink::DriverExists() const {
     return QVLib::CheckForDriver() != 0;
 }
@@ -303,7 +307,7 @@ void QVCommLink::UpdateUnnegotiation() {
     }
 
     int32_t failed = 0;
-    const int32_t pending = QVLib::SendQueue(&failed);
+    const int32_t pending = SendQueue(&failed);
     if (failed != 0) {
         FinishUnnegotiation(true);
         return;

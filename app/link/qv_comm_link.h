@@ -43,6 +43,11 @@ class QVCommLink : public QObject {
     void PacketReceived(QVPacket& packet);
     void ReadyStateChanged();
 
+  protected:
+    // The library's SendQueue. Tests replace it to play a device that stopped reading, a fault the
+    // simulated chips cannot produce (their writes either succeed whole or fail).
+    virtual int32_t SendQueue(int32_t* failed);
+
   private:
     void ResetLinkState();
     void SetClass(const QString& className);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <filesystem>
 
 #include "app/frame/qv_paths.h"
 #include "tools/testsupport/test_support.h"
@@ -43,7 +44,8 @@ TEST(PathParts, Table) {
 TEST(PathParts, ProgramPathIsThisTestBinary) {
     const QString path = QVIO::ProgramPath();
     EXPECT_TRUE(QFileInfo(path).isAbsolute());
-    EXPECT_EQ(path.toStdString(), (qvtest::BinDir() / "app_frame_core_test").string());
+    EXPECT_EQ(path.toStdString(), std::filesystem::read_symlink("/proc/self/exe").string());
+    EXPECT_EQ(QVIO::GetDirectory(path).toStdString(), qvtest::BinDir().string() + "/");
 }
 
 }  // namespace

@@ -46,12 +46,14 @@ class LinkFixture : public ::testing::Test {
     }
 
     // The link of a program started with this command line.
-    QVCommLink& MakeLink(const QString& commandLine = QString()) {
+    template <typename Link = QVCommLink>
+    Link& MakeLink(const QString& commandLine = QString()) {
         Startup::CommandLine parsed = Startup::ParseCommandLine(commandLine);
         parsed.debug = true;
         Startup::ApplySwitches(parsed);
-        link_ = std::make_unique<QVCommLink>();
-        QVCommLink* link = link_.get();
+        auto made = std::make_unique<Link>();
+        Link* link = made.get();
+        link_ = std::move(made);
         QObject::connect(link, &QVCommLink::ClassChanged, [this, link] {
             events.push_back(
                 QStringLiteral("ClassChanged ") + link->Class() +

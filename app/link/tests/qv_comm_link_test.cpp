@@ -191,6 +191,18 @@ TEST_F(Negotiation, DeviceThatNeverEchoesCyclesThroughMissesAndFalseAlarms) {
     EXPECT_TRUE(events.empty());
 }
 
+TEST_F(Negotiation, HelloThatCannotBeWrittenCountsAsAMiss) {
+    const uint32_t chip = sim.attach(EditionChip().c_str(), 0);
+    sim.set_faults(chip, D2XXSIM_FAULT_FAIL_WRITES);
+    QVCommLink& link = MakeLink();
+    Step();
+    link.SetMaintainConnection(true);
+    EXPECT_EQ(StepAfter(50), (Lines{QStringLiteral("Hello send failed."), QStringLiteral("Echo missed.")}));
+    sim.set_faults(chip, 0);
+    EXPECT_EQ(StepAfter(501), (Lines{QStringLiteral("Received packet on channel 0 (length 5)."),
+                                     QStringLiteral("Ready."), DetectedLine()}));
+}
+
 TEST_F(Negotiation, BadIdentificationChecksumIsAnUnrecognizedProduct) {
     const uint32_t chip = sim.attach(EditionChip().c_str(), 0);
     sim.set_faults(chip, D2XXSIM_FAULT_BAD_ID_CHECKSUM);
@@ -379,6 +391,43 @@ TEST_F(Unnegotiation, FailedWriteEndsItWithErrorsAndAReset) {
     EXPECT_TRUE(StepAfter(300).empty());
 }
 
+// A device that stopped reading: every push of the send queue writes nothing and reports no failure.
+class StalledQueueLink : public QVCommLink {
+  protected:
+    int32_t SendQueue(int32_t* failed) override {
+        *failed = 0;
+        return -1;
+    }
+};
+
+TEST_F(Unnegotiation, SendQueueThatStaysFullForFiveSecondsIsGivenUp) {
+    MakeLink<StalledQueueLink>();
+    const uint32_t chip = NegotiatedChip();
+    clock.Set(0xFFFFFF00u);
+    link().SetMaintainConnection(false);
+    EXPECT_TRUE(StepAfter(100).empty());
+    EXPECT_TRUE(StepAfter(2500).empty());
+    EXPECT_TRUE(StepAfter(2500).empty());  // 5000 ms since the queue was first found full
+    EXPECT_EQ(StepAfter(1), (Lines{QStringLiteral("Unnegotiation complete, with errors."),
+                                   QStringLiteral("Resetting device.")}));
+    EXPECT_EQ(ExitRequests(chip), 0);
+    EXPECT_EQ(sim.Line(chip).resetPulses, 1u);
+    EXPECT_FALSE(link().ready());
+}
+
+TEST_F(Unnegotiation, DisconnectAndBlockEndsOnAStalledSendQueue) {
+    MakeLink<StalledQueueLink>();
+    NegotiatedChip();
+    clock.SetAutoAdvance(11);
+    const uint32_t start = clock.Peek();
+    link().DisconnectAndBlock();
+    const uint32_t waited = qvclock::Elapsed(start, clock.Peek());
+    EXPECT_GT(waited, 5000u);
+    EXPECT_LT(waited, 5200u);
+    EXPECT_EQ(lines, (Lines{QStringLiteral("Unnegotiation complete, with errors."),
+                            QStringLiteral("Resetting device.")}));
+}
+
 TEST_F(Unnegotiation, DisconnectAndBlockWaitsForTheEndAndResetsOnRequest) {
     MakeLink();
     const uint32_t chip = NegotiatedChip();
@@ -399,6 +448,12 @@ TEST_F(Unnegotiation, DisconnectAndBlockWaitsForTheEndAndResetsOnRequest) {
 }
 
 using Connect = LinkFixture;
+
+TEST(CommLinkAccessor, MakesOneLinkAtFirstUse) {
+    QVCommLink& first = QVComm::CommLink();
+    EXPECT_EQ(&first, &QVComm::CommLink());
+    EXPECT_FALSE(first.MaintainConnection());
+}
 
 TEST_F(Connect, AlreadyMaintainedComparesTheClassOnly) {
     sim.attach("blank", 0);
