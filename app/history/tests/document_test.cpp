@@ -7,8 +7,10 @@
 #include <functional>
 #include <iterator>
 
+#include "app/frame/qv_debug.h"
 #include "app/frame/scripted_prompt_service.h"
 #include "app/history/history.h"
+#include "app/history/qv_io.h"
 #include "app/history/tests/test_records.h"
 #include "app/qvlib/qvlib.h"
 #include "platform/strings/bstr.h"
@@ -201,9 +203,13 @@ TEST_F(DocumentTest, SaveThenOpenRestoresPositionStopPointAndRedoTail) {
                                                EncodedLine({"Test", "C"}));
 
     log.clear();
-    History opened;
+    QObject editor;
+    History opened(&editor);
     Configure(opened);
+    auto loader = std::make_shared<TestLoader>(log);
+    opened.SetHistoryLoader(loader);
     EventRecorder watch(opened, log);
+    prompts.Clear();
     ASSERT_TRUE(opened.OpenHistory(path));
     EXPECT_EQ(log, (Log{"Freezing", "ResettingToDefaults", "A.Redo", "UndoStateChanged", "Changed", "B.Redo",
                         "UndoStateChanged", "Changed", "UndoStateChanged", "SaveStateChanged",
@@ -213,7 +219,14 @@ TEST_F(DocumentTest, SaveThenOpenRestoresPositionStopPointAndRedoTail) {
     EXPECT_TRUE(opened.CanRedo());
     EXPECT_FALSE(opened.SaveDirty());
     EXPECT_EQ(opened.savePath(), path);
-    EXPECT_FALSE(prompts.Hourglass());
+    // Each record was rebuilt by the loader and told which history (and so which editor) reads it.
+    ASSERT_EQ(loader->made.size(), 3u);
+    for (const auto& record : loader->made) {
+        EXPECT_EQ(record->deserializedBy, &opened);
+    }
+    EXPECT_EQ(opened.ManagingControl(), &editor);
+    // The hourglass was shown for the read and replay and is gone at the end.
+    EXPECT_EQ(prompts.HourglassChanges(), (std::vector<bool>{true, false}));
 
     // The stop point sits after record 1; record 3 can be redone.
     log.clear();
@@ -595,6 +608,47 @@ TEST_F(DocumentTest, APathWithNonAsciiCharactersSavesAndOpens) {
     EXPECT_EQ(opened.Length(), 2);
     EXPECT_EQ(opened.savePath(), path);
     EXPECT_TRUE(prompts.MessageTexts().empty());
+}
+
+// One reader and one writer at a time, each emptying its store when it comes and goes.
+TEST(QVIO, ReaderAndWriterWorkOnTheLibrarysStores) {
+    ScriptedPromptService prompts;
+    ScopedPromptService installed(prompts);
+    qvtest::TempDir dir;
+    const QString path = QString::fromStdString((dir.path() / "io.bin").string());
+    const QString unusual = QString::fromUtf16(u"a\0\u0100\u03A9z", 5);
+    {
+        QVIOWriter writer;
+        EXPECT_THROW(QVIOWriter(), QVDebug::AssertionFailure);
+        writer.WriteArray(QStringLiteral("P"), {unusual, QString()});
+        writer.WriteArray(QStringLiteral("Q"), {});
+        ASSERT_EQ(writer.Save(path), 0);
+    }
+    {
+        QVIOReader reader;
+        EXPECT_FALSE(reader.More());
+        EXPECT_THROW(QVIOReader(), QVDebug::AssertionFailure);
+        ASSERT_EQ(reader.Load(path), 0);
+        EXPECT_THROW(reader.Load(path), QVDebug::AssertionFailure);
+        EXPECT_EQ(reader.Remaining(), 2);
+        QString prefix;
+        QStringList args;
+        ASSERT_TRUE(reader.ReadArray(prefix, args));
+        EXPECT_EQ(prefix, QStringLiteral("P"));
+        EXPECT_EQ(args, (QStringList{unusual, QString()}));
+        ASSERT_TRUE(reader.ReadArray(prefix, args));
+        EXPECT_EQ(prefix, QStringLiteral("Q"));
+        EXPECT_TRUE(args.isEmpty());
+        EXPECT_FALSE(reader.More());
+        EXPECT_THROW(reader.ReadArray(prefix, args), QVDebug::AssertionFailure);
+    }
+    // The reader emptied the read store when it went.
+    EXPECT_EQ(QVLib::SerReadLineCount(), 0);
+    ASSERT_EQ(QVLib::SerReadLoad(QFile::encodeName(path).constData()), 0);
+    QVIOReader fresh;
+    EXPECT_EQ(QVLib::SerReadLineCount(), 0);
+    EXPECT_EQ(fresh.Load(QString::fromStdString((dir.path() / "missing").string())), 1);
+    EXPECT_FALSE(fresh.More());
 }
 
 }  // namespace

@@ -52,7 +52,8 @@ std::shared_ptr<LoggedChange> Change(Log& log, const std::string& name) {
 
 std::shared_ptr<UndoableChange> TestLoader::Load(const QString& prefix) {
     if (prefix == QStringLiteral("Test")) {
-        return std::make_shared<LoggedChange>(log_);
+        made.push_back(std::make_shared<LoggedChange>(log_));
+        return made.back();
     }
     return nullptr;
 }

@@ -44,6 +44,9 @@ class TestLoader : public HistoryLoader {
     explicit TestLoader(Log& log) : log_(log) {}
     std::shared_ptr<UndoableChange> Load(const QString& prefix) override;
 
+    // Every record this loader made, in order.
+    std::vector<std::shared_ptr<LoggedChange>> made;
+
   private:
     Log& log_;
 };
