@@ -1,0 +1,210 @@
+// The Wyndle's own channels: two programs of PWM samples and the receiver number, kept in the device
+// memory (layout in wyndle_device.h), and the reply faults tests set on them.
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/d2xxsim/products.h"
+#include "platform/d2xxsim/simulator.h"
+#include "platform/d2xxsim/wyndle_device.h"
+
+namespace d2xxsim {
+namespace {
+
+using namespace wyndle;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint8_t kLengthRequest = 178;
+constexpr uint8_t kReadRequest = 179;
+constexpr uint8_t kBeginWriteRequest = 180;
+constexpr uint8_t kWriteRequest = 181;
+constexpr uint8_t kEndWriteRequest = 182;
+constexpr uint8_t kReadSettingsRequest = 183;
+constexpr uint8_t kWriteSettingsRequest = 184;
+constexpr uint8_t kReplyOffset = 128;
+constexpr uint32_t kMaxBlock = 128;
+
+struct PendingFault {
+    uint8_t channel;
+    uint32_t remaining;  // replies on the channel still to pass before this one
+    int32_t kind;
+};
+
+// Pending faults by device memory, the one thing both the control side (through the chip) and the
+// channel handler (through its device) reach. Guarded by the simulator's mutex, which every D2XX
+// and control call holds.
+std::map<const Bytes*, std::vector<PendingFault>>& Faults() {
+    static std::map<const Bytes*, std::vector<PendingFault>> faults;
+    return faults;
+}
+
+uint16_t Read16(const Bytes& bytes, size_t at) {
+    return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+void Write16(Bytes& bytes, size_t at, uint32_t value) {
+    bytes[at] = static_cast<uint8_t>(value & 0xFF);
+    bytes[at + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+}
+
+class WyndleChannels final : public ProductChannels {
+  public:
+    ~WyndleChannels() override {
+        if (memory_) {
+            Faults().erase(memory_);
+        }
+    }
+
+    void OnPacket(DeviceContext& device, uint8_t channel, const Bytes& request) override {
+        Bytes& memory = device.Memory();
+        memory_ = &memory;
+        if (memory.size() < kMemorySize) {
+            // A factory-fresh device, or memory seeded only in part: the rest reads as zero.
+            memory.resize(kMemorySize, 0);
+        }
+        switch (channel) {
+            case kLengthRequest:
+                if (IsProgram(request, 1)) {
+                    const uint8_t prog = request[0];
+                    Reply(device, channel,
+                          {prog, memory[LengthOffset(prog)], memory[LengthOffset(prog) + 1]});
+                }
+                return;
+            case kReadRequest:
+                if (IsProgram(request, 4)) {
+                    const uint8_t prog = request[0];
+                    const uint32_t offset = Read16(request, 1);
+                    const uint32_t length = Read16(memory, LengthOffset(prog));
+                    const uint32_t wanted = std::min<uint32_t>(request[3], kMaxBlock);
+                    const uint32_t count = offset < length ? std::min(wanted, length - offset) : 0;
+                    Bytes reply{prog, request[1], request[2]};
+                    const auto first = memory.begin() + SamplesOffset(prog) + offset;
+                    reply.insert(reply.end(), first, first + count);
+                    Reply(device, channel, reply);
+                }
+                return;
+            case kBeginWriteRequest:
+                if (IsProgram(request, 3)) {
+                    Write16(memory, LengthOffset(request[0]), Read16(request, 1));
+                    device.MemoryChanged();
+                    Reply(device, channel, {});
+                }
+                return;
+            case kWriteRequest:
+                if (IsProgram(request, 3)) {
+                    const uint8_t prog = request[0];
+                    const uint32_t offset = Read16(request, 1);
+                    const uint32_t length = Read16(memory, LengthOffset(prog));
+                    for (size_t i = 3; i < request.size() && offset + (i - 3) < length; ++i) {
+                        memory[SamplesOffset(prog) + offset + (i - 3)] = request[i];
+                    }
+                    device.MemoryChanged();
+                    Reply(device, channel, {});
+                }
+                return;
+            case kEndWriteRequest:
+                if (IsProgram(request, 1)) {
+                    Reply(device, channel, {});
+                }
+                return;
+            case kReadSettingsRequest:
+                Reply(device, channel, {memory[kReceiverOffset]});
+                return;
+            case kWriteSettingsRequest:
+                if (!request.empty()) {
+                    memory[kReceiverOffset] = request[0];
+                    device.MemoryChanged();
+                    Reply(device, channel, {});
+                }
+                return;
+            default:
+                return;
+        }
+    }
+
+  private:
+    static bool IsProgram(const Bytes& request, size_t minimumSize) {
+        return request.size() >= minimumSize && request[0] <= 1;
+    }
+
+    // Sends the reply to a request, through the fault a test set for it.
+    void Reply(DeviceContext& device, uint8_t requestChannel, Bytes payload) {
+        const uint8_t channel = static_cast<uint8_t>(requestChannel - kReplyOffset);
+        int32_t fault = 0;
+        auto found = Faults().find(memory_);
+        if (found != Faults().end()) {
+            std::vector<PendingFault>& pending = found->second;
+            for (auto it = pending.begin(); it != pending.end();) {
+                if (it->channel != channel) {
+                    ++it;
+                } else if (it->remaining > 0) {
+                    --it->remaining;
+                    ++it;
+                } else {
+                    if (fault == 0) {
+                        fault = it->kind;
+                    }
+                    it = pending.erase(it);
+                }
+            }
+        }
+        switch (fault) {
+            case D2XXSIM_WYNDLE_WRONG_PROGRAM:
+                if (!payload.empty()) {
+                    payload[0] ^= 1;
+                }
+                break;
+            case D2XXSIM_WYNDLE_WRONG_OFFSET:
+                if (payload.size() >= 3) {
+                    Write16(payload, 1, Read16(payload, 1) + 1u);
+                }
+                break;
+            case D2XXSIM_WYNDLE_SHORT:
+                if (!payload.empty()) {
+                    payload.pop_back();
+                }
+                break;
+            case D2XXSIM_WYNDLE_LONG:
+                payload.push_back(0x5A);
+                break;
+            case D2XXSIM_WYNDLE_DROP:
+                return;
+            case D2XXSIM_WYNDLE_DUPLICATE:
+                device.Send(channel, payload);
+                break;
+            default:
+                break;
+        }
+        device.Send(channel, payload);
+    }
+
+    const Bytes* memory_ = nullptr;
+};
+
+const ChannelsRegistration registration{"wyndle", [] { return std::make_unique<WyndleChannels>(); }};
+
+}  // namespace
+}  // namespace d2xxsim
+
+D2XXSIM_API int32_t d2xxsim_wyndle_fault(uint32_t locationId, int32_t replyChannel, uint32_t nth,
+                                         int32_t kind) {
+    d2xxsim::Simulator& sim = d2xxsim::Simulator::Get();
+    std::lock_guard<std::mutex> lock(sim.mutex());
+    d2xxsim::SimChip* chip = sim.Chip(locationId);
+    if (!chip || chip->kind().name != "wyndle") {
+        return 0;
+    }
+    const std::vector<uint8_t>* key = &chip->memory();
+    if (replyChannel == 0) {
+        d2xxsim::Faults().erase(key);
+        return 1;
+    }
+    if (replyChannel < 50 || replyChannel > 56 || nth == 0 || kind < D2XXSIM_WYNDLE_WRONG_PROGRAM ||
+        kind > D2XXSIM_WYNDLE_DUPLICATE) {
+        return 0;
+    }
+    d2xxsim::Faults()[key].push_back({static_cast<uint8_t>(replyChannel), nth - 1, kind});
+    return 1;
+}
