@@ -70,7 +70,8 @@ bool ReplacementFile::Open(const std::string& target) {
         }
         close(probe);
     }
-    const std::string prefix = FolderOf(target_) + "/." + NameOf(target_) + ".";
+    // A shortened name keeps the temporary file within the longest name a folder takes.
+    const std::string prefix = FolderOf(target_) + "/." + NameOf(target_).substr(0, 200) + ".";
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         temporary_ = prefix + RandomSuffix();
         // 0666 under the umask, as for any newly created file.

@@ -411,6 +411,11 @@ TEST(LineFile, ASaveReplacesTheFileAsARewriteWould) {
     EXPECT_EQ(fs::status(file).permissions(), static_cast<fs::perms>(0640));
     ASSERT_EQ(QVLib::SerReadLoad(file.c_str()), 0);
     EXPECT_EQ(ReadStore(), (Lines{{u"v2"}}));
+
+    // A name as long as a folder takes still leaves room for the temporary file beside it.
+    const fs::path longName = dir.path() / (std::string(248, 'n') + ".Wyndle");
+    EXPECT_EQ(QVLib::SerWriteSave(longName.c_str()), 0);
+    EXPECT_TRUE(fs::exists(longName));
 }
 
 }  // namespace
