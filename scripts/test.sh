@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in a normal build, then again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer; last, the updater's runner tests under ThreadSanitizer.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
@@ -16,3 +16,8 @@ export LSAN_OPTIONS=suppressions=$QV_ROOT/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 qv_build "$QV_ROOT/build-sanitize" -DQV_SANITIZE=ON
 (cd "$QV_ROOT/build-sanitize" && ctest --output-on-failure -j "$jobs")
+
+# The updater's worker thread under ThreadSanitizer: only the runner tests are built and run here.
+cmake -S "$QV_ROOT" -B "$QV_ROOT/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON
+cmake --build "$QV_ROOT/build-tsan" --target library_updater_runner_test
+TSAN_OPTIONS=halt_on_error=1 "$QV_ROOT/build-tsan/bin/library_updater_runner_test"

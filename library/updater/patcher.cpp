@@ -30,6 +30,7 @@ Patcher::Patcher() {
 }
 
 Patcher::~Patcher() {
+    EndTransfer();
     curl_multi_cleanup(multiHandle);
 }
 

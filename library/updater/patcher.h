@@ -8,6 +8,7 @@
 #include <bzlib.h>
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "library/updater/file_record.h"
@@ -56,6 +58,9 @@ std::string EscapeUrlSegment(const std::string& part);
 constexpr std::size_t kMaxManifestBytes = 16 * 1024 * 1024;
 constexpr std::size_t kMaxChangeLogBytes = 4 * 1024 * 1024;
 
+// The user's text for a file-system error while copying a download into place.
+std::string InstallErrorText(const std::error_code& error);
+
 class Patcher {
   public:
     using ErrorCallback = void (*)(Patcher& patcher, void* userData, const std::string& text);
@@ -81,6 +86,17 @@ class Patcher {
     void SetPublicKey(const std::string& hexKey, int bits);
     void AddClass(const std::string& name, const std::string& value);
 
+    // Sets up the transfer of the installation file and enters state 1; std::logic_error when the
+    // Patcher was started before.
+    void Start(const std::string& programCode, const std::string& baseUrl);
+    // One step: waits up to the time-out for network activity, runs the transfer, completes it when
+    // it ended, and runs one install step while no transfer is active.
+    void Process(bool& moreWork, bool& stateChanged, long timeoutSeconds, long timeoutMicroseconds);
+
+    // A connection that is not made in time, or a transfer that receives nothing for stallTime, ends
+    // with libcurl's time-out error.
+    void SetTransferTimeouts(std::chrono::seconds connectTime, std::chrono::seconds stallTime);
+
     PatcherState GetState() const { return state; }
     std::string GetChangeLog() const { return changeLog; }
 
@@ -90,6 +106,14 @@ class Patcher {
     void FireFileChange(const std::string& name);
     // base, a "/" unless base already ends with one, and the escaped part.
     static std::string AppendUrl(const std::string& base, const std::string& part);
+
+    // An empty file path receives into memory. False only when the file cannot be opened (reported).
+    bool StartTransfer(const std::string& url, const std::string& userPassword,
+                       const std::filesystem::path& file, const std::string& displayName);
+    void EndTransfer();
+    void CompleteTransfer();
+    // One file of the current install phase, or the move to the next phase.
+    void InstallStep();
 
     // Verifies the signed installation file and blanks its signature.
     bool CheckSignature(std::iostream& stream);
@@ -101,6 +125,19 @@ class Patcher {
 
   private:
     friend struct PatcherTestAccess;
+
+    static size_t WriteCallback(char* data, size_t size, size_t count, void* patcher);
+    size_t Receive(const char* data, size_t length);
+    bool ReceiveFailed(const std::string& text);
+    void FinishTransfer(CURLcode result, long responseCode);
+    void CompareStep();
+    void DownloadStep();
+    void CopyStep();
+    void VerifyStep();
+    void DeleteStep();
+    void WriteVersionStep();
+    std::filesystem::path InstalledPath(const FileRecord& record) const;
+    std::filesystem::path DownloadPath(const FileRecord& record) const;
 
     void RegisterClasses();
     void AddWindowsClasses();
@@ -136,6 +173,13 @@ class Patcher {
     PatcherState state = PatcherState::Idle;
     bool stateChanged = false;
     std::filesystem::path root;
+    // Compressed bytes not yet taken by the decompressor, and what the current transfer has done.
+    std::vector<char> pendingInput;
+    std::vector<char> outputBlock;
+    bool memoryTransfer = false;
+    bool streamEnded = false;
+    std::chrono::seconds connectTimeout{30};
+    std::chrono::seconds stallTimeout{60};
 };
 
 }  // namespace Orrelan::Patcher

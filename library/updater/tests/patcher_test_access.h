@@ -27,6 +27,11 @@ struct PatcherTestAccess {
     static const Patcher::FileList& ToCompare(const Patcher& patcher) { return patcher.toCompare; }
     static const Patcher::ClassMap& Classes(const Patcher& patcher) { return patcher.classes; }
     static const std::string& VersioningHash(const Patcher& patcher) { return patcher.versioningHash; }
+    // Hands a block to the transfer's receiver as libcurl would; returns what it accepted.
+    static std::size_t Feed(Patcher& patcher, const std::string& block) {
+        return patcher.Receive(block.data(), block.size());
+    }
+    static const FileProgress& Progress(const Patcher& patcher) { return patcher.fileProgress; }
 };
 
 }  // namespace Orrelan::Patcher
@@ -37,11 +42,17 @@ namespace updatertest {
 struct Recorder {
     std::vector<std::string> errors;
     std::vector<Orrelan::Patcher::PatcherState> states;
+    std::vector<std::string> files;  // display names of the file-change callbacks
 
     void Attach(Orrelan::Patcher::Patcher& patcher) {
         patcher.SetErrorCallback(
             [](Orrelan::Patcher::Patcher&, void* self, const std::string& text) {
                 static_cast<Recorder*>(self)->errors.push_back(text);
+            },
+            this);
+        patcher.SetFileChangeCallback(
+            [](Orrelan::Patcher::Patcher&, void* self, const Orrelan::Patcher::FileProgress& progress) {
+                static_cast<Recorder*>(self)->files.push_back(progress.name);
             },
             this);
         patcher.SetStateCallback(
