@@ -1,0 +1,254 @@
+#pragma once
+
+// The PWM editor hosted in a test window, driving the link through the real libQVLib.so over a
+// simulated Wyndle in libd2xxsim.so, with prompts scripted and the debug lines recorded.
+
+#include <gtest/gtest.h>
+
+#include <QEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+#include <QtTest/QTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/frame/qv_debug.h"
+#include "app/frame/scripted_prompt_service.h"
+#include "app/frame/startup_switches.h"
+#include "app/history/history.h"
+#include "app/link/qv_comm_link.h"
+#include "app/pwm_editor/wyndle_control.h"
+#include "app/qvlib/qvlib.h"
+#include "platform/clock/ms_clock.h"
+#include "platform/d2xxsim/d2xxsim_client.h"
+#include "platform/d2xxsim/wyndle_client.h"
+#include "platform/d2xxsim/wyndle_device.h"
+#include "tools/testsupport/test_support.h"
+
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString& s, std::ostream* out) {
+    *out << '"' << s.toStdString() << '"';
+}
+
+namespace pwmtest {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Request {
+    int32_t channel = -1;
+    Bytes payload;
+    bool operator==(const Request&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Request& r) {
+    out << r.channel << " [";
+    for (size_t i = 0; i < r.payload.size(); ++i) {
+        out << (i ? " " : "") << int(r.payload[i]);
+    }
+    return out << "]";
+}
+
+inline Bytes Samples(const QVBuffer& program) {
+    Bytes samples;
+    for (int32_t i = 1; i <= program.Length(); ++i) {
+        samples.push_back(program.data(i));
+    }
+    return samples;
+}
+
+// n samples with zeros and non-zeros mixed, none of them all the same.
+inline Bytes MixedSamples(size_t n) {
+    Bytes samples(n);
+    for (size_t i = 0; i < n; ++i) {
+        samples[i] = static_cast<uint8_t>((i * 37 + 11) % 256);
+    }
+    return samples;
+}
+
+// Records what a label showed each time it was painted.
+class PaintLog : public QObject {
+  public:
+    explicit PaintLog(QLabel* label) : label_(label) { label->installEventFilter(this); }
+    const std::vector<QString>& texts() const { return texts_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == label_ && event->type() == QEvent::Paint) {
+            texts_.push_back(label_->text());
+        }
+        return false;
+    }
+
+  private:
+    QLabel* label_;
+    std::vector<QString> texts_;
+};
+
+class EditorFixture : public ::testing::Test {
+  protected:
+    // The waits of most tests run on a clock that moves a millisecond at every reading, so a time-out
+    // is reached after a fixed number of steps, however slow the machine.
+    static constexpr uint32_t kStartTime = 0xFFFF0000u;
+
+    EditorFixture() : manualClock(kStartTime), usePrompts_(prompts) {
+        qvtest::UseSimulatedDriver();
+        sim_ = std::make_unique<d2xxsim::Client>();
+        wyndle_ = std::make_unique<d2xxsim::WyndleClient>();
+    }
+
+    void SetUp() override {
+        manualClock.SetAutoAdvance(1);
+        useClock_ = std::make_unique<qvclock::ScopedClock>(manualClock);
+        Startup::CommandLine debug;
+        debug.debug = true;
+        Startup::ApplySwitches(debug);
+        QVDebug::SetDebugger(&debugger);
+        QObject::connect(&debugger, &QVDebugger::WritingLine,
+                         [this](const QString& s) { lines.push_back(s); });
+        Plug("wyndle");
+        host = std::make_unique<QWidget>();
+        host->resize(320, 300);
+        editor = new WyndleControl(host.get());
+        // What the interface object does for the hosted editor: every packet the link raises goes to it.
+        QObject::connect(&QVComm::CommLink(), &QVCommLink::PacketReceived, editor,
+                         [this](QVPacket& packet) { editor->ProcessPacket(packet); });
+        host->show();
+        // Labels repaint at once only in a window that is on screen.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    }
+
+    void TearDown() override {
+        host.reset();
+        QVLib::CloseDevice();
+        Plug("");
+        QVDebug::SetDebugger(nullptr);
+        Startup::ApplySwitches({});
+    }
+
+    // Resets the simulator with the listed chips and lets the link find them, as the main window's
+    // timer would.
+    void Plug(const std::string& devices) {
+        {
+            qvtest::ScopedEnv chips("D2XXSIM_DEVICES", devices);
+            qvtest::ScopedEnv state("D2XXSIM_STATE", "");
+            qvtest::ScopedEnv paced("D2XXSIM_REALTIME", "0");
+            sim().reset();
+        }
+        location = sim().chip_count() > 0 ? sim().chip_location(0) : 0;
+        if (location != 0) {
+            wyndle().fault(location, 0, 0, 0);
+        }
+        QVCommLink& link = QVComm::CommLink();
+        for (int step = 0; step < 5; ++step) {
+            link.Update();
+            if (link.IsConnected() == (location != 0) && (location == 0 || QVLib::IsDeviceOpen() == 1)) {
+                break;
+            }
+        }
+        ASSERT_EQ(link.IsConnected(), location != 0);
+        sim().request_clear(location);
+        lines.clear();
+    }
+
+    void SeedProgram(int program, const Bytes& samples) {
+        namespace layout = d2xxsim::wyndle;
+        const Bytes length{static_cast<uint8_t>(samples.size() % 256),
+                           static_cast<uint8_t>(samples.size() / 256)};
+        ASSERT_EQ(sim().memory_write(location, layout::LengthOffset(program), length.data(), 2), 1);
+        if (!samples.empty()) {
+            ASSERT_EQ(sim().memory_write(location, layout::SamplesOffset(program), samples.data(),
+                                         static_cast<uint32_t>(samples.size())),
+                      1);
+        }
+    }
+
+    // What the controller holds as program p.
+    Bytes DeviceProgram(int program) {
+        namespace layout = d2xxsim::wyndle;
+        Bytes length(2);
+        EXPECT_EQ(sim().memory_read(location, layout::LengthOffset(program), length.data(), 2), 2);
+        Bytes samples(length[0] + 256u * length[1]);
+        if (!samples.empty()) {
+            sim().memory_read(location, layout::SamplesOffset(program), samples.data(),
+                              static_cast<uint32_t>(samples.size()));
+        }
+        return samples;
+    }
+
+    // Every packet the device received, in order, exit requests included.
+    std::vector<Request> DeviceLog() {
+        std::vector<Request> log;
+        for (int32_t i = 0; i < sim().request_count(location); ++i) {
+            Request r;
+            const int32_t length = sim().request_get(location, i, &r.channel, nullptr, 0);
+            r.payload.resize(static_cast<size_t>(length));
+            sim().request_get(location, i, &r.channel, r.payload.data(), static_cast<uint32_t>(length));
+            log.push_back(r);
+        }
+        return log;
+    }
+
+    // The requests on the editor's channels (128 and up, the link's exit requests left out).
+    std::vector<Request> EditorRequests() {
+        std::vector<Request> requests;
+        for (const Request& r : DeviceLog()) {
+            if (r.channel >= 128 && r.channel != 127) {
+                requests.push_back(r);
+            }
+        }
+        return requests;
+    }
+
+    // The link was given up: not maintained, not ready, and the device left its negotiated state.
+    void ExpectLinkGivenUp() {
+        QVCommLink& link = QVComm::CommLink();
+        EXPECT_FALSE(link.MaintainConnection());
+        EXPECT_FALSE(link.ready());
+        if (location != 0 && sim().chip_count() > 0) {
+            EXPECT_EQ(sim().Line(location).negotiated, 0);
+            const std::vector<Request> log = DeviceLog();
+            ASSERT_FALSE(log.empty());
+            EXPECT_EQ(log.back(), (Request{127, {}})) << "the last packet is an exit request";
+        }
+    }
+
+    void Click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    // The messages shown, and that each was the program's error box.
+    std::vector<QString> Errors() {
+        std::vector<QString> texts;
+        for (const ShownPrompt& shown : prompts.Shown()) {
+            if (shown.kind == ShownPrompt::Kind::Message) {
+                EXPECT_EQ(shown.message.title, QStringLiteral("Error"));
+                EXPECT_EQ(shown.message.icon, PromptIcon::Critical);
+                texts.push_back(shown.message.text);
+            }
+        }
+        return texts;
+    }
+
+    bool HasLine(const QString& line) const {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    d2xxsim::Client& sim() { return *sim_; }
+    d2xxsim::WyndleClient& wyndle() { return *wyndle_; }
+
+    qvclock::ManualClock manualClock;
+    std::unique_ptr<qvclock::ScopedClock> useClock_;
+    ScriptedPromptService prompts;
+    ScopedPromptService usePrompts_;
+    QVDebugger debugger;
+    std::vector<QString> lines;
+    std::unique_ptr<QWidget> host;
+    QPointer<WyndleControl> editor;
+    uint32_t location = 0;
+
+  private:
+    std::unique_ptr<d2xxsim::Client> sim_;
+    std::unique_ptr<d2xxsim::WyndleClient> wyndle_;
+};
+
+}  // namespace pwmtest

@@ -1,0 +1,615 @@
+// The PWM editor against the simulated Wyndle: downloads, uploads, program files and the controller
+// settings, through its real buttons on the offscreen platform.
+
+#include <bzlib.h>
+
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <fstream>
+#include <iterator>
+
+#include "app/history/menu_list.h"
+#include "app/pwm_editor/tests/editor_fixture.h"
+#include "app/pwm_editor/wyndle_controller_configuration.h"
+#include "platform/strings/bstr.h"
+
+namespace {
+
+using namespace pwmtest;
+
+const QString kTimedOut = QStringLiteral("Download timed out.");
+const QString kLengthTimedOut = QStringLiteral("Download timed out while getting length.");
+const QString kUnreadable = QStringLiteral("Can't understand the file format (deserialization error).");
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Decompress(std::string compressed) {
+    std::string out(1 << 20, '\0');
+    unsigned size = static_cast<unsigned>(out.size());
+    EXPECT_EQ(BZ2_bzBuffToBuffDecompress(out.data(), &size, compressed.data(),
+                                         static_cast<unsigned>(compressed.size()), 0, 0),
+              BZ_OK);
+    out.resize(size);
+    return out;
+}
+
+// One line of short one-byte arguments as a line file stores it.
+std::string EncodedLine(const std::vector<std::string>& args) {
+    std::string body;
+    for (const std::string& arg : args) {
+        body += static_cast<char>(arg.size());
+        body += '\0';
+        body += arg;
+    }
+    return static_cast<char>(body.size()) + body;
+}
+
+// A program file written through the library's own line-file writer, lines as given.
+void WriteProgramFile(const std::string& path, const std::vector<std::vector<QString>>& lines) {
+    QVLib::SerWriteClear();
+    for (const auto& line : lines) {
+        QVLib::SerLineClear();
+        for (size_t i = 0; i < line.size(); ++i) {
+            const std::u16string units(reinterpret_cast<const char16_t*>(line[i].utf16()),
+                                       static_cast<size_t>(line[i].size()));
+            qvstr::OwnedBstr argument(units);
+            QVLib::SerLineArgSet(static_cast<int32_t>(i), argument.address());
+        }
+        QVLib::SerWriteAddLine();
+    }
+    ASSERT_EQ(QVLib::SerWriteSave(path.c_str()), 0);
+    QVLib::SerWriteClear();
+}
+
+std::vector<std::vector<QString>> ProgramLines(const std::vector<QString>& samples) {
+    const QString n = QString::number(samples.size());
+    std::vector<std::vector<QString>> lines{{"Wyndle", n, n, "0", "1"}};
+    for (const QString& s : samples) {
+        lines.push_back({"WyndlePWM", s});
+    }
+    return lines;
+}
+
+Request BlockRequest(int program, int offset, int count) {
+    return {179,
+            {static_cast<uint8_t>(program), static_cast<uint8_t>(offset % 256),
+             static_cast<uint8_t>(offset / 256), static_cast<uint8_t>(count)}};
+}
+
+class WyndleEditor : public EditorFixture {
+  protected:
+    // Downloads program p and returns its samples.
+    Bytes Download(int program) {
+        Click(editor->DownloadButton(program));
+        return Samples(editor->Program(program));
+    }
+};
+
+TEST_F(WyndleEditor, ShowsTwoProgramsWithTheirCommands) {
+    EXPECT_EQ(editor->size(), QSize(298, 281));
+    int width = 0, height = 0;
+    ASSERT_TRUE(editor->GetSuggestedClientSize(width, height));
+    EXPECT_EQ(width, 4455);
+    EXPECT_EQ(height, 4215);
+    ASSERT_NE(editor->OptionsMenu(), nullptr);
+    ASSERT_EQ(editor->OptionsMenu()->Count(), 1);
+    EXPECT_EQ(editor->OptionsMenu()->Item(1), QStringLiteral("Configure &Controller..."));
+    EXPECT_EQ(editor->historyObject(), nullptr);
+    EXPECT_FALSE(editor->HasClipboard());
+    EXPECT_FALSE(QVComm::CommLink().MaintainConnection());
+
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(editor->ProgramFrame(i)->title(), QStringLiteral("Program %1").arg(i + 1));
+        EXPECT_EQ(editor->ProgramFrame(i)->geometry(), QRect(8, i == 0 ? 8 : 144, 281, 129));
+        EXPECT_EQ(editor->ProgramInfo(i)->text(), QStringLiteral("0.00 seconds"));
+        EXPECT_EQ(editor->ProgramProgress(i)->text(), QString());
+        EXPECT_EQ(editor->OpenButton(i)->text(), QStringLiteral("Load from Disk"));
+        EXPECT_EQ(editor->SaveButton(i)->text(), QStringLiteral("Save to Disk"));
+        EXPECT_EQ(editor->DownloadButton(i)->text(), QStringLiteral("Download from Wyndle"));
+        EXPECT_EQ(editor->UploadButton(i)->text(), QStringLiteral("Upload to Wyndle"));
+        EXPECT_EQ(editor->DownloadButton(i)->geometry(), QRect(144, 48, 129, 33));
+        History* history = editor->ProgramHistory(i);
+        EXPECT_EQ(history->TypeCode(), QStringLiteral("Wyndle"));
+        EXPECT_EQ(history->VersionCode(), 1);
+        EXPECT_EQ(history->Filter(), QStringLiteral("Wyndle Programs (*.Wyndle)|*.Wyndle"));
+        EXPECT_EQ(history->ManagingControl(), editor.data());
+    }
+}
+
+TEST_F(WyndleEditor, DownloadsAProgramInBlocksOf128) {
+    const Bytes program = MixedSamples(300);
+    SeedProgram(0, program);
+    PaintLog progress(editor->ProgramProgress(0));
+
+    EXPECT_EQ(Download(0), program);
+    EXPECT_EQ(Errors(), std::vector<QString>{});
+    EXPECT_EQ(EditorRequests(),
+              (std::vector<Request>{
+                  {178, {0}}, BlockRequest(0, 0, 128), BlockRequest(0, 128, 128), BlockRequest(0, 256, 44)}));
+    // Nothing after the first block, then the share done, then cleared.
+    EXPECT_EQ(progress.texts(), (std::vector<QString>{"43%", "85%", ""}));
+    EXPECT_EQ(editor->ProgramInfo(0)->text(), QStringLiteral("6.00 seconds"));
+    // A downloaded program is not an unsaved change.
+    EXPECT_EQ(editor->ProgramFrame(0)->title(), QStringLiteral("Program 1"));
+    EXPECT_FALSE(editor->ProgramHistory(0)->SaveDirty());
+    EXPECT_EQ(editor->ProgramHistory(0)->Length(), 300);
+    EXPECT_EQ(editor->Program(1).Length(), 0);
+    EXPECT_EQ(prompts.HourglassChanges(), (std::vector<bool>{true, false}));
+    ExpectLinkGivenUp();
+
+    // A second download starts the program afresh.
+    SeedProgram(0, {4, 5});
+    EXPECT_EQ(Download(0), (Bytes{4, 5}));
+    EXPECT_EQ(editor->ProgramInfo(0)->text(), QStringLiteral("0.04 seconds"));
+}
+
+TEST_F(WyndleEditor, EmptyAndAllZeroProgramsEndEmpty) {
+    struct Case {
+        const char* what;
+        Bytes device;
+        Bytes expected;
+    };
+    Bytes oneNonZero(200, 0);
+    oneNonZero[150] = 9;
+    const Case cases[] = {
+        {"an empty program", {}, {}},
+        {"only zeros", Bytes(200, 0), {}},
+        {"one sample that is not zero keeps the zeros", oneNonZero, oneNonZero},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.Clear();
+        sim().request_clear(location);
+        SeedProgram(1, c.device);
+        EXPECT_EQ(Download(1), c.expected);
+        EXPECT_TRUE(Errors().empty());
+        EXPECT_EQ(editor->ProgramHistory(1)->Length(), static_cast<int32_t>(c.expected.size()));
+        if (c.device.empty()) {
+            EXPECT_EQ(EditorRequests(), (std::vector<Request>{{178, {1}}})) << "no block is asked for";
+            EXPECT_EQ(editor->ProgramInfo(1)->text(), QStringLiteral("0.00 seconds"));
+        }
+        ExpectLinkGivenUp();
+    }
+}
+
+TEST_F(WyndleEditor, FaultyRepliesEndTheDownloadKeepingWhatArrived) {
+    const Bytes program = MixedSamples(300);
+    struct Case {
+        const char* what;
+        int32_t replyChannel;
+        uint32_t nth;
+        int32_t kind;
+        QString message;  // empty: none
+        size_t kept;
+        QString line;  // a debug line the dropped reply leaves; empty: none expected
+    };
+    const Case cases[] = {
+        {"lost length", 50, 1, D2XXSIM_WYNDLE_DROP, kLengthTimedOut, 0, {}},
+        {"length for the other program", 50, 1, D2XXSIM_WYNDLE_WRONG_PROGRAM, kLengthTimedOut, 0,
+         "Dropped reply: 50 1 0"},
+        {"length too short", 50, 1, D2XXSIM_WYNDLE_SHORT, kLengthTimedOut, 0,
+         "Dropped reply: 50 too short (2 bytes)."},
+        {"lost second block", 51, 2, D2XXSIM_WYNDLE_DROP, kTimedOut, 128, {}},
+        {"block of the other program", 51, 1, D2XXSIM_WYNDLE_WRONG_PROGRAM, kTimedOut, 0,
+         "Dropped reply: 51 DD1 1 0"},
+        {"block at the wrong offset", 51, 2, D2XXSIM_WYNDLE_WRONG_OFFSET, kTimedOut, 128,
+         "Dropped reply: 51 DD2 129 128"},
+        {"last block one sample short", 51, 3, D2XXSIM_WYNDLE_SHORT, kTimedOut, 299, {}},
+        {"block with a sample too many",
+         51,
+         1,
+         D2XXSIM_WYNDLE_LONG,
+         {},
+         300,
+         "Dropped reply: 51 brought 129 samples, 128 were asked for; the rest is dropped."},
+        {"block sent twice",
+         51,
+         2,
+         D2XXSIM_WYNDLE_DUPLICATE,
+         {},
+         300,
+         "Dropped reply: 51 arrived while no request waits for it."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.Clear();
+        lines.clear();
+        SeedProgram(0, program);
+        ASSERT_EQ(wyndle().fault(location, c.replyChannel, c.nth, c.kind), 1);
+        const Bytes got = Download(0);
+        EXPECT_EQ(got, Bytes(program.begin(), program.begin() + static_cast<long>(c.kept)));
+        EXPECT_EQ(Errors(), c.message.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.message});
+        if (!c.line.isEmpty()) {
+            EXPECT_TRUE(HasLine(c.line)) << c.line.toStdString();
+        }
+        EXPECT_EQ(editor->ProgramProgress(0)->text(), QString());
+        EXPECT_EQ(prompts.HourglassChanges().back(), false);
+        ExpectLinkGivenUp();
+        wyndle().fault(location, 0, 0, 0);
+    }
+}
+
+TEST_F(WyndleEditor, RepliesThatComeWhenNoRequestWaitsChangeNothing) {
+    const Bytes program = MixedSamples(300);
+    SeedProgram(0, program);
+    ASSERT_EQ(wyndle().fault(location, 51, 2, D2XXSIM_WYNDLE_DROP), 1);
+    ASSERT_EQ(Download(0).size(), 128u);
+    prompts.Clear();
+    lines.clear();
+
+    // The block that timed out, coming late, and replies of every kind the host may still hand on.
+    struct Late {
+        int32_t channel;
+        Bytes payload;
+    };
+    const Late late[] = {{51, {0, 128, 0, 1, 2, 3}}, {50, {0, 44, 1}}, {55, {1}}, {52, {}}, {54, {}}};
+    for (const Late& l : late) {
+        QVPacket packet;
+        packet.SetChannel(l.channel);
+        for (uint8_t b : l.payload) {
+            packet.buffer().Append(b);
+        }
+        editor->ProcessPacket(packet);
+        EXPECT_TRUE(HasLine(
+            QStringLiteral("Dropped reply: %1 arrived while no request waits for it.").arg(l.channel)));
+    }
+    EXPECT_EQ(Samples(editor->Program(0)), Bytes(program.begin(), program.begin() + 128));
+    EXPECT_TRUE(prompts.Shown().empty());
+    EXPECT_TRUE(host->findChildren<QDialog*>().isEmpty()) << "no settings dialog opens";
+}
+
+TEST_F(WyndleEditor, ALostLinkEndsTheWaitAtOnce) {
+    SeedProgram(0, MixedSamples(300));
+    PaintLog progress(editor->ProgramProgress(0));
+    // The chip is unplugged once the second block has come.
+    QObject::connect(editor->ProgramHistory(0), &History::SaveStateChanged, [this] {
+        if (editor->Program(0).Length() == 256) {
+            sim().detach(location);
+        }
+    });
+    EXPECT_EQ(Download(0).size(), 256u);
+    EXPECT_EQ(Errors(), std::vector<QString>{kTimedOut});
+    EXPECT_FALSE(QVComm::CommLink().IsConnected());
+    EXPECT_FALSE(QVComm::CommLink().MaintainConnection());
+    EXPECT_EQ(editor->ProgramProgress(0)->text(), QString());
+}
+
+TEST_F(WyndleEditor, CommandsWithoutAnAnsweringWyndle) {
+    // No chip at all: nothing is sent.
+    Plug("");
+    for (QPushButton* button : {editor->DownloadButton(0), editor->UploadButton(1)}) {
+        prompts.Clear();
+        Click(button);
+        EXPECT_EQ(Errors(), std::vector<QString>{"No Wyndle is connected."});
+        int32_t failed = 0;
+        EXPECT_EQ(QVLib::SendQueue(&failed), 0) << "nothing was queued";
+    }
+    prompts.Clear();
+    editor->OptionsMenu()->SelectItem(QStringLiteral("Configure &Controller..."));
+    EXPECT_EQ(Errors(), std::vector<QString>{"No Wyndle is connected."});
+
+    // A chip whose device never identifies itself: the connection times out, after one reset.
+    Plug("wyndle");
+    sim().set_faults(location, D2XXSIM_FAULT_NO_IDENTIFICATION);
+    prompts.Clear();
+    Click(editor->DownloadButton(0));
+    EXPECT_EQ(Errors(), std::vector<QString>{"Unable to connect to the Wyndle."});
+    EXPECT_EQ(sim().Line(location).resetPulses, 1u);
+    EXPECT_TRUE(EditorRequests().empty());
+    EXPECT_FALSE(QVComm::CommLink().MaintainConnection());
+}
+
+TEST_F(WyndleEditor, SavesOpensIntoTheOtherProgramAndUploads) {
+    qvtest::TempDir dir;
+    const std::string path = (dir.path() / "six seconds.Wyndle").string();
+    const Bytes program = MixedSamples(300);
+    SeedProgram(0, program);
+    ASSERT_EQ(Download(0), program);
+
+    prompts.AnswerFile(FileAnswer{QString::fromStdString(path)});
+    Click(editor->SaveButton(0));
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(editor->ProgramFrame(0)->title(), QStringLiteral("Program 1 - six seconds.Wyndle"));
+    std::string expected = EncodedLine({"Wyndle", "300", "300", "0", "1"});
+    for (uint8_t sample : program) {
+        expected += EncodedLine({"WyndlePWM", std::to_string(sample)});
+    }
+    EXPECT_EQ(Decompress(ReadFile(path)), expected);
+
+    prompts.AnswerFile(FileAnswer{QString::fromStdString(path)});
+    Click(editor->OpenButton(1));
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(Samples(editor->Program(1)), program);
+    EXPECT_EQ(Samples(editor->Program(0)), program) << "program 1 is untouched";
+    EXPECT_EQ(editor->ProgramFrame(1)->title(), QStringLiteral("Program 2 - six seconds.Wyndle"));
+    EXPECT_EQ(editor->ProgramInfo(1)->text(), QStringLiteral("6.00 seconds"));
+
+    sim().request_clear(location);
+    PaintLog progress(editor->ProgramProgress(1));
+    Click(editor->UploadButton(1));
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(DeviceProgram(1), program);
+    const std::vector<Request> requests = EditorRequests();
+    ASSERT_EQ(requests.size(), 12u);
+    EXPECT_EQ(requests.front(), (Request{180, {1, 44, 1}}));
+    for (int block = 0; block < 10; ++block) {
+        const int offset = 32 * block;
+        Request expectedBlock{181,
+                              {1, static_cast<uint8_t>(offset % 256), static_cast<uint8_t>(offset / 256)}};
+        for (int k = offset; k < std::min(offset + 32, 300); ++k) {
+            expectedBlock.payload.push_back(program[k]);
+        }
+        EXPECT_EQ(requests[1 + block], expectedBlock) << "block " << block;
+    }
+    EXPECT_EQ(requests.back(), (Request{182, {1}}));
+    ASSERT_GE(progress.texts().size(), 2u);
+    EXPECT_EQ(progress.texts().front(), QStringLiteral("11%")) << "nothing after the first write";
+    EXPECT_EQ(progress.texts().back(), QString());
+    EXPECT_EQ(Samples(editor->Program(1)), program) << "an upload changes nothing in the editor";
+    ExpectLinkGivenUp();
+}
+
+TEST_F(WyndleEditor, UploadsShortPrograms) {
+    struct Case {
+        const char* what;
+        Bytes program;
+        std::vector<Request> requests;
+        Bytes device;
+    };
+    Bytes thirtyThree = MixedSamples(33);
+    Request first{181, {0, 0, 0}};
+    for (int k = 0; k < 32; ++k) {
+        first.payload.push_back(thirtyThree[k]);
+    }
+    const Case cases[] = {
+        {"an empty program goes as one sample 0",
+         {},
+         {{180, {0, 1, 0}}, {181, {0, 0, 0, 0}}, {182, {0}}},
+         {0}},
+        {"33 samples go in two writes",
+         thirtyThree,
+         {{180, {0, 33, 0}}, first, {181, {0, 32, 0, thirtyThree[32]}}, {182, {0}}},
+         thirtyThree},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SeedProgram(0, c.program);
+        Download(0);
+        ASSERT_EQ(Samples(editor->Program(0)), c.program);
+        SeedProgram(0, MixedSamples(7));
+        sim().request_clear(location);
+        Click(editor->UploadButton(0));
+        EXPECT_TRUE(Errors().empty());
+        EXPECT_EQ(EditorRequests(), c.requests);
+        EXPECT_EQ(DeviceProgram(0), c.device);
+    }
+}
+
+TEST_F(WyndleEditor, AnUploadIsDoneOnlyWithItsOwnAcknowledgements) {
+    const Bytes program = MixedSamples(70);
+    SeedProgram(0, program);
+    ASSERT_EQ(Download(0), program);
+
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int32_t, uint32_t>> duplicates;  // reply channel, nth
+        int32_t dropChannel;                                   // 0: none
+        QString message;
+    };
+    const Case cases[] = {
+        {"doubled acknowledgements are taken once", {{52, 1}, {53, 1}, {53, 3}}, 0, {}},
+        {"a lost start", {}, 52, "Upload timed out while starting."},
+        {"a lost write", {}, 53, "Upload timed out."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.Clear();
+        SeedProgram(0, {});
+        sim().request_clear(location);
+        for (const auto& [channel, nth] : c.duplicates) {
+            ASSERT_EQ(wyndle().fault(location, channel, nth, D2XXSIM_WYNDLE_DUPLICATE), 1);
+        }
+        if (c.dropChannel != 0) {
+            ASSERT_EQ(wyndle().fault(location, c.dropChannel, 1, D2XXSIM_WYNDLE_DROP), 1);
+        }
+        Click(editor->UploadButton(0));
+        EXPECT_EQ(Errors(), c.message.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.message});
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(DeviceProgram(0), program);
+            EXPECT_EQ(EditorRequests().size(), 5u) << "start, three writes, completion; no write skipped";
+        }
+        ExpectLinkGivenUp();
+        wyndle().fault(location, 0, 0, 0);
+    }
+}
+
+TEST_F(WyndleEditor, ALateAcknowledgementDoesNotCompleteTheUpload) {
+    // Real time: the doubled acknowledgement of the last write must come while the completion waits.
+    qvclock::SteadyClock steady;
+    qvclock::ScopedClock useSteady(steady);
+    const Bytes program = MixedSamples(40);
+    SeedProgram(0, program);
+    ASSERT_EQ(Download(0), program);
+    // The device's replies from here: identification, 52, 53, 53 and its copy, then 54. The copy comes
+    // 100 ms late and the completion is never acknowledged.
+    ASSERT_EQ(wyndle().fault(location, 53, 2, D2XXSIM_WYNDLE_DUPLICATE), 1);
+    ASSERT_EQ(wyndle().fault(location, 54, 1, D2XXSIM_WYNDLE_DROP), 1);
+    ASSERT_EQ(sim().fault_reply(location, 5, D2XXSIM_REPLY_DELAY, 100), 1);
+    Click(editor->UploadButton(0));
+    EXPECT_EQ(Errors(), std::vector<QString>{"Upload timed out during completion."});
+    EXPECT_TRUE(HasLine("Dropped reply: 53 arrived while no request waits for it."));
+}
+
+TEST_F(WyndleEditor, AProgramTooLongForTheDeviceIsNotSent) {
+    qvtest::TempDir dir;
+    const std::string path = (dir.path() / "long.Wyndle").string();
+    WriteProgramFile(path, ProgramLines(std::vector<QString>(65536, "3")));
+    prompts.AnswerFile(FileAnswer{QString::fromStdString(path)});
+    Click(editor->OpenButton(0));
+    ASSERT_EQ(editor->Program(0).Length(), 65536);
+    EXPECT_EQ(editor->ProgramInfo(0)->text(), QStringLiteral("1310.72 seconds"));
+
+    const d2xxsim_line before = sim().Line(location);
+    Click(editor->UploadButton(0));
+    EXPECT_EQ(Errors(),
+              std::vector<QString>{"Program 1 has 65536 samples, more than the Wyndle can hold (65535)."});
+    EXPECT_TRUE(DeviceLog().empty());
+    EXPECT_EQ(sim().Line(location).hellos, before.hellos) << "the link was not even brought up";
+}
+
+TEST_F(WyndleEditor, ProgramFilesWithSamplesOutsideAByteAreRefused) {
+    const Bytes program = MixedSamples(20);
+    SeedProgram(0, program);
+    ASSERT_EQ(Download(0), program);
+    qvtest::TempDir dir;
+    const std::string path = (dir.path() / "bad.Wyndle").string();
+    for (const char* bad : {"256", "-1", "abc", "", "255.5"}) {
+        SCOPED_TRACE(bad);
+        prompts.Clear();
+        WriteProgramFile(path, ProgramLines({"1", bad, "2"}));
+        prompts.AnswerFile(FileAnswer{QString::fromStdString(path)});
+        Click(editor->OpenButton(0));
+        EXPECT_EQ(Errors(), std::vector<QString>{kUnreadable});
+        EXPECT_EQ(Samples(editor->Program(0)), program) << "the program is as it was";
+    }
+    // Leading numbers are read as the file format has always read them.
+    prompts.Clear();
+    WriteProgramFile(path, ProgramLines({" 7", "12abc", "2.5"}));
+    prompts.AnswerFile(FileAnswer{QString::fromStdString(path)});
+    Click(editor->OpenButton(0));
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(Samples(editor->Program(0)), (Bytes{7, 12, 2}));
+}
+
+class Configuration : public WyndleEditor {
+  protected:
+    void SetReceiver(uint8_t receiver) {
+        ASSERT_EQ(sim().memory_write(location, d2xxsim::wyndle::kReceiverOffset, &receiver, 1), 1);
+    }
+    uint8_t Receiver() {
+        uint8_t receiver = 0xEE;
+        sim().memory_read(location, d2xxsim::wyndle::kReceiverOffset, &receiver, 1);
+        return receiver;
+    }
+
+    // Asks for the settings through the Options item; the dialog that opened, if any.
+    QPointer<WyndleControllerConfiguration> Configure() {
+        editor->OptionsMenu()->SelectItem(QStringLiteral("Configure &Controller..."));
+        const auto dialogs = host->findChildren<WyndleControllerConfiguration*>();
+        WyndleControllerConfiguration* open = nullptr;
+        for (WyndleControllerConfiguration* d : dialogs) {
+            if (d->isVisible()) {
+                open = d;
+            }
+        }
+        return open;
+    }
+
+    static void Flush() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+};
+
+TEST_F(Configuration, ReadsTheReceiverNumberAndWritesTheChosenOne) {
+    SetReceiver(2);
+    QPointer<WyndleControllerConfiguration> dialog = Configure();
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(EditorRequests(), (std::vector<Request>{{183, {}}}));
+    ExpectLinkGivenUp();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Controller Configuration"));
+    EXPECT_EQ(dialog->parentWidget(), host.get());
+    EXPECT_EQ(dialog->size(), QSize(249, 73));
+    EXPECT_EQ(dialog->Label1()->text(), QStringLiteral("Receiver Number:"));
+    EXPECT_TRUE(dialog->OKButton()->isDefault());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(dialog->OptReceiver(i)->text(), QString::number(i + 1));
+        EXPECT_EQ(dialog->OptReceiver(i)->isChecked(), i == 2);
+    }
+
+    sim().request_clear(location);
+    Click(dialog->OptReceiver(0));
+    Click(dialog->OKButton());
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(Receiver(), 0);
+    EXPECT_EQ(EditorRequests(), (std::vector<Request>{{184, {0}}}));
+    ExpectLinkGivenUp();
+    Flush();
+    EXPECT_TRUE(dialog.isNull()) << "an acknowledged write closes the dialog";
+}
+
+TEST_F(Configuration, AnUnacknowledgedWriteKeepsTheDialogOpen) {
+    SetReceiver(1);
+    QPointer<WyndleControllerConfiguration> dialog = Configure();
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(dialog->OptReceiver(1)->isChecked());
+
+    ASSERT_EQ(wyndle().fault(location, 56, 1, D2XXSIM_WYNDLE_DROP), 1);
+    Click(dialog->OKButton());
+    EXPECT_EQ(Errors(), std::vector<QString>{"Couldn't write controller settings."});
+    Flush();
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(prompts.HourglassChanges().back(), false);
+
+    // Trying again writes the same number; then Cancel sends nothing.
+    prompts.Clear();
+    sim().request_clear(location);
+    Click(dialog->OKButton());
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_EQ(EditorRequests(), (std::vector<Request>{{184, {1}}}));
+    Flush();
+    EXPECT_TRUE(dialog.isNull());
+
+    dialog = Configure();
+    ASSERT_FALSE(dialog.isNull());
+    sim().request_clear(location);
+    Click(dialog->CancelButton());
+    Flush();
+    EXPECT_TRUE(dialog.isNull());
+    EXPECT_TRUE(DeviceLog().empty());
+}
+
+TEST_F(Configuration, ANumberOutsideTheOptionsIsWrittenBackUnlessOneIsChosen) {
+    SetReceiver(5);
+    QPointer<WyndleControllerConfiguration> dialog = Configure();
+    ASSERT_FALSE(dialog.isNull());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(dialog->OptReceiver(i)->isChecked());
+    }
+    sim().request_clear(location);
+    Click(dialog->OKButton());
+    EXPECT_EQ(EditorRequests(), (std::vector<Request>{{184, {5}}}));
+    EXPECT_EQ(Receiver(), 5);
+}
+
+TEST_F(Configuration, UnansweredSettingsOpenNoDialog) {
+    struct Case {
+        const char* what;
+        int32_t kind;
+    };
+    for (const Case& c : {Case{"lost", D2XXSIM_WYNDLE_DROP}, Case{"empty", D2XXSIM_WYNDLE_SHORT}}) {
+        SCOPED_TRACE(c.what);
+        prompts.Clear();
+        ASSERT_EQ(wyndle().fault(location, 55, 1, c.kind), 1);
+        EXPECT_TRUE(Configure().isNull());
+        EXPECT_EQ(Errors(), std::vector<QString>{"Couldn't read controller settings."});
+        ExpectLinkGivenUp();
+    }
+}
+
+TEST_F(Configuration, TheDialogGoesWithTheEditor) {
+    QPointer<WyndleControllerConfiguration> first = Configure();
+    QPointer<WyndleControllerConfiguration> second = Configure();
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(second.isNull());
+    EXPECT_NE(first, second) << "each request opens its own dialog";
+    delete editor.data();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(second.isNull());
+}
+
+}  // namespace

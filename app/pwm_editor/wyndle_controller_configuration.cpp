@@ -1,0 +1,100 @@
+#include "app/pwm_editor/wyndle_controller_configuration.h"
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "app/frame/prompt_service.h"
+#include "app/frame/qv_debug.h"
+#include "app/pwm_editor/wyndle_control.h"
+#include "app/qvlib/qvlib.h"
+
+namespace {
+
+constexpr int Px(int twips) {
+    return twips / 15;
+}
+
+}  // namespace
+
+WyndleControllerConfiguration::WyndleControllerConfiguration(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("WyndleControllerConfiguration"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Controller Configuration"));
+    setFixedSize(Px(3735), Px(1095));
+
+    label1 = new QLabel(QStringLiteral("Receiver Number:"), this);
+    label1->setObjectName(QStringLiteral("Label1"));
+    label1->setGeometry(Px(120), Px(120), Px(1455), Px(255));
+
+    receiverGroup = new QButtonGroup(this);
+    for (int i = 0; i < 3; ++i) {
+        auto* option = new QRadioButton(QString::number(i + 1), this);
+        option->setObjectName(QStringLiteral("optReceiver_%1").arg(i));
+        option->setGeometry(Px(1920 + 600 * i), Px(120), Px(495), Px(255));
+        receiverGroup->addButton(option, i);
+        optReceiver[i] = option;
+    }
+
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("OKButton"));
+    okButton->setGeometry(Px(840), Px(600), Px(1335), Px(375));
+    okButton->setDefault(true);
+    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("CancelButton"));
+    cancelButton->setGeometry(Px(2280), Px(600), Px(1335), Px(375));
+
+    connect(okButton, &QPushButton::clicked, this, [this] { OKButton_Click(); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { CancelButton_Click(); });
+}
+
+void WyndleControllerConfiguration::Initialize(WyndleControl* c, int32_t receiverNumber) {
+    editorControl = c;
+    selectedReceiver = receiverNumber;
+    for (int i = 0; i < static_cast<int>(optReceiver.size()); ++i) {
+        if (i == receiverNumber) {
+            optReceiver[i]->setChecked(true);
+        }
+    }
+}
+
+void WyndleControllerConfiguration::ShowOverOwner() {
+    if (QWidget* owner = parentWidget()) {
+        const QRect area = owner->window()->frameGeometry();
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+    show();
+    raise();
+    activateWindow();
+    setFocus();
+}
+
+void WyndleControllerConfiguration::OKButton_Click() {
+    for (int i = 0; i < static_cast<int>(optReceiver.size()); ++i) {
+        if (optReceiver[i]->isChecked()) {
+            selectedReceiver = i;
+        }
+    }
+    if (!editorControl) {
+        close();
+        return;
+    }
+    bool written = false;
+    try {
+        written = editorControl->WriteOptions(selectedReceiver);
+    } catch (const QVDebug::AssertionFailure&) {
+    } catch (const QVLib::BindingError& e) {
+        Prompts::ShowError(QString::fromStdString(e.what()));
+    }
+    // A write that was not acknowledged has shown its message; the user may try again or cancel.
+    if (written) {
+        close();
+    }
+}
+
+void WyndleControllerConfiguration::CancelButton_Click() {
+    close();
+}
