@@ -1,0 +1,170 @@
+// Downloads and uploads a program of 65535 samples with the real PWM editor over the simulated line
+// paced at 19200 baud (11 bits a byte), and prints each transfer's time against the line's limit:
+// every byte that crossed the line, both ways, at 1745 bytes a second.
+//
+// Run it from the build's bin folder: bin/pwm_transfer_bench (about a minute and a half).
+
+#include <QApplication>
+#include <QPushButton>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "app/frame/scripted_prompt_service.h"
+#include "app/link/qv_comm_link.h"
+#include "app/pwm_editor/wyndle_control.h"
+#include "app/qvlib/qvlib.h"
+#include "library/link/frame_codec.h"
+#include "platform/d2xxsim/d2xxsim_client.h"
+#include "platform/d2xxsim/wyndle_device.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+namespace layout = d2xxsim::wyndle;
+
+constexpr double kLineBytesPerSecond = 19200.0 / 11.0;  // 1745.45...
+constexpr uint32_t kHelloBurst = 32;
+const Bytes kIdentification{100, 1, 1, 0, 102};
+
+size_t FrameSize(uint8_t channel, const Bytes& payload) {
+    Bytes packet{channel};
+    packet.insert(packet.end(), payload.begin(), payload.end());
+    qvlib::ByteBuffer frame;
+    qvlib::EncodeFrame(packet.data(), static_cast<uint32_t>(packet.size()), frame);
+    return frame.size();
+}
+
+struct Request {
+    int32_t channel = -1;
+    Bytes payload;
+};
+
+std::vector<Request> DeviceLog(d2xxsim::Client& sim, uint32_t location) {
+    std::vector<Request> log;
+    for (int32_t i = 0; i < sim.request_count(location); ++i) {
+        Request r;
+        const int32_t length = sim.request_get(location, i, &r.channel, nullptr, 0);
+        r.payload.resize(static_cast<size_t>(length));
+        sim.request_get(location, i, &r.channel, r.payload.data(), static_cast<uint32_t>(length));
+        log.push_back(r);
+    }
+    return log;
+}
+
+// The bytes that crossed the line for the requests logged since the counters were taken: every
+// request frame and the reply frame it drew (the device's answers are known from its memory), the
+// hello bursts with their echoes, and the identifications.
+double WireBytes(d2xxsim::Client& sim, uint32_t location, const d2xxsim_line& before, const Bytes& program) {
+    const d2xxsim_line after = sim.Line(location);
+    double bytes = 0;
+    uint32_t replies = 0;
+    for (const Request& r : DeviceLog(sim, location)) {
+        bytes += static_cast<double>(FrameSize(static_cast<uint8_t>(r.channel), r.payload));
+        if (r.channel == 127) {
+            bytes += static_cast<double>(FrameSize(126, {}));
+            ++replies;
+        } else if (r.channel == 178) {
+            bytes +=
+                static_cast<double>(FrameSize(50, {r.payload[0], static_cast<uint8_t>(program.size() % 256),
+                                                   static_cast<uint8_t>(program.size() / 256)}));
+            ++replies;
+        } else if (r.channel == 179) {
+            const size_t offset = r.payload[1] + 256u * r.payload[2];
+            const size_t count = std::min<size_t>(r.payload[3], program.size() - offset);
+            Bytes reply{r.payload[0], r.payload[1], r.payload[2]};
+            reply.insert(reply.end(), program.begin() + static_cast<long>(offset),
+                         program.begin() + static_cast<long>(offset + count));
+            bytes += static_cast<double>(FrameSize(51, reply));
+            ++replies;
+        } else if (r.channel >= 180 && r.channel <= 184) {
+            bytes += static_cast<double>(FrameSize(static_cast<uint8_t>(r.channel - 128), {}));
+            ++replies;
+        }
+    }
+    const uint32_t hellos = after.hellos - before.hellos;
+    bytes += hellos * (kHelloBurst + 1.0);
+    const uint32_t identifications = (after.replies - before.replies) - replies;
+    bytes += identifications * static_cast<double>(FrameSize(0, kIdentification));
+    return bytes;
+}
+
+void Report(const char* what, double seconds, double bytes) {
+    const double limit = bytes / kLineBytesPerSecond;
+    std::printf("%-9s %8.0f bytes on the wire  %7.2f s  line limit %7.2f s  ratio %.3f\n", what, bytes,
+                seconds, limit, seconds / limit);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::filesystem::path bin = std::filesystem::canonical("/proc/self/exe").parent_path();
+    setenv("QVLIB_D2XX", (bin / "libd2xxsim.so").c_str(), 1);
+    setenv("D2XXSIM_DEVICES", "wyndle", 1);
+    setenv("D2XXSIM_REALTIME", "1", 1);
+    setenv("D2XXSIM_STATE", "", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+
+    ScriptedPromptService prompts;
+    ScopedPromptService usePrompts(prompts);
+    d2xxsim::Client sim;
+    sim.reset();
+    const uint32_t location = sim.chip_location(0);
+
+    Bytes program(layout::kMaxSamples);
+    for (size_t i = 0; i < program.size(); ++i) {
+        program[i] = static_cast<uint8_t>((i * 37 + 11) % 256);
+    }
+    const Bytes length{0xFF, 0xFF};
+    sim.memory_write(location, layout::LengthOffset(0), length.data(), 2);
+    sim.memory_write(location, layout::SamplesOffset(0), program.data(),
+                     static_cast<uint32_t>(program.size()));
+
+    QWidget host;
+    auto* editor = new WyndleControl(&host);
+    QVCommLink& link = QVComm::CommLink();
+    QObject::connect(&link, &QVCommLink::PacketReceived, editor,
+                     [editor](QVPacket& packet) { editor->ProcessPacket(packet); });
+    host.show();
+    for (int step = 0; step < 5 && !link.IsConnected(); ++step) {
+        link.Update();
+    }
+
+    auto timed = [&](QPushButton* button) {
+        sim.request_clear(location);
+        const d2xxsim_line before = sim.Line(location);
+        const auto start = std::chrono::steady_clock::now();
+        button->click();
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        return std::make_pair(elapsed.count(), WireBytes(sim, location, before, program));
+    };
+
+    const auto [downloadSeconds, downloadBytes] = timed(editor->DownloadButton(0));
+    bool ok = editor->Program(0).Length() == static_cast<int32_t>(program.size());
+    // Upload the downloaded program again, over a device program that was emptied first.
+    const Bytes zero{0, 0};
+    sim.memory_write(location, layout::LengthOffset(0), zero.data(), 2);
+    const auto [uploadSeconds, uploadBytes] = timed(editor->UploadButton(0));
+    Bytes stored(program.size());
+    sim.memory_read(location, layout::SamplesOffset(0), stored.data(), static_cast<uint32_t>(stored.size()));
+    ok = ok && stored == program && prompts.Shown().empty();
+
+    std::printf("PWM transfer of %zu samples at 19200 baud, 11 bits a byte (%.1f bytes/s)\n", program.size(),
+                kLineBytesPerSecond);
+    Report("download", downloadSeconds, downloadBytes);
+    Report("upload", uploadSeconds, uploadBytes);
+    Report("both", downloadSeconds + uploadSeconds, downloadBytes + uploadBytes);
+    for (const QString& text : prompts.MessageTexts()) {
+        std::printf("message: %s\n", text.toUtf8().constData());
+    }
+    if (!ok) {
+        std::printf("the transfer did not complete as expected\n");
+        return 1;
+    }
+    return 0;
+}
