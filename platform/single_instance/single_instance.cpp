@@ -95,10 +95,13 @@ void SingleInstance::OnConnection() {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             while (socket->bytesAvailable() >= kHeader) {
-                const QByteArray header = socket->peek(kHeader);
+                char header[kHeader];
+                if (socket->peek(header, kHeader) != kHeader) {
+                    return;
+                }
                 const char kind = header[0];
-                const quint32 tag = qFromLittleEndian<quint32>(header.constData() + 1);
-                const quint32 length = qFromLittleEndian<quint32>(header.constData() + 5);
+                const quint32 tag = qFromLittleEndian<quint32>(header + 1);
+                const quint32 length = qFromLittleEndian<quint32>(header + 5);
                 if ((kind != kForeground && kind != kCopyData) || length > kMaxData) {
                     socket->abort();
                     return;
