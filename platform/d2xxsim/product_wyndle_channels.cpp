@@ -49,6 +49,28 @@ void Write16(Bytes& bytes, size_t at, uint32_t value) {
     bytes[at + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
 }
 
+// What a factory-fresh controller holds, so that there is something to download: program 1 fades up
+// and down over 5 seconds, program 2 blinks three times in 3 seconds; receiver number 0.
+void FactoryPrograms(Bytes& memory) {
+    memory.assign(kMemorySize, 0);
+    Bytes fade;
+    for (int i = 0; i < 125; ++i) {
+        fade.push_back(static_cast<uint8_t>(i * 255 / 124));
+    }
+    for (int i = 124; i >= 0; --i) {
+        fade.push_back(static_cast<uint8_t>(i * 255 / 124));
+    }
+    Bytes blink;
+    for (int i = 0; i < 150; ++i) {
+        blink.push_back((i / 25) % 2 == 0 ? 255 : 0);
+    }
+    const Bytes* programs[2] = {&fade, &blink};
+    for (int p = 0; p < 2; ++p) {
+        Write16(memory, LengthOffset(p), static_cast<uint32_t>(programs[p]->size()));
+        std::copy(programs[p]->begin(), programs[p]->end(), memory.begin() + SamplesOffset(p));
+    }
+}
+
 class WyndleChannels final : public ProductChannels {
   public:
     ~WyndleChannels() override {
@@ -60,8 +82,11 @@ class WyndleChannels final : public ProductChannels {
     void OnPacket(DeviceContext& device, uint8_t channel, const Bytes& request) override {
         Bytes& memory = device.Memory();
         memory_ = &memory;
-        if (memory.size() < kMemorySize) {
-            // A factory-fresh device, or memory seeded only in part: the rest reads as zero.
+        if (memory.empty()) {
+            FactoryPrograms(memory);
+            device.MemoryChanged();
+        } else if (memory.size() < kMemorySize) {
+            // Memory seeded only in part: the rest reads as zero.
             memory.resize(kMemorySize, 0);
         }
         switch (channel) {

@@ -13,7 +13,9 @@
 //   182 [prog]                        -> 54 []
 //   183 []                            -> 55 [receiver number]
 //   184 [receiver number]             -> 56 []
-// Requests shorter than their layout, or for a program other than 0 and 1, draw no reply.
+// Requests shorter than their layout, or for a program other than 0 and 1, draw no reply. A
+// factory-fresh Wyndle (nothing seeded, nothing persisted) holds two short programs: a 250-sample
+// fade and a 150-sample blink.
 
 #include <stdint.h>
 

@@ -81,7 +81,7 @@ TEST_F(WyndleChannels, ReportsLengthsAndReadsBlocksWithinTheProgram) {
     full.insert(full.end(), program.begin(), program.begin() + 128);
     const Case cases[] = {
         {"length of program 2", 178, {1}, 50, {1, 44, 1}},
-        {"length of the empty program 1", 178, {0}, 50, {0, 0, 0}},
+        {"length of the empty program 1", 178, {0}, 50, {0, 0, 0}},  // seeding ended its factory state
         {"two samples", 179, {1, 0, 0, 2}, 51, firstTwo},
         {"a read is cut at the program's end", 179, {1, 0, 1, 128}, 51, lastBlock},
         {"a read asks for 128 at most", 179, {1, 0, 0, 200}, 51, full},
@@ -98,6 +98,15 @@ TEST_F(WyndleChannels, ReportsLengthsAndReadsBlocksWithinTheProgram) {
             EXPECT_EQ(r.payload, c.reply);
         }
     }
+}
+
+TEST_F(WyndleChannels, AFactoryFreshControllerHoldsTwoShortPrograms) {
+    EXPECT_EQ(AskOne(178, {0}).payload, (Bytes{0, 250, 0}));
+    EXPECT_EQ(AskOne(178, {1}).payload, (Bytes{1, 150, 0}));
+    EXPECT_EQ(AskOne(179, {0, 124, 0, 2}).payload, (Bytes{0, 124, 0, 255, 255}));
+    EXPECT_EQ(AskOne(179, {1, 24, 0, 2}).payload, (Bytes{1, 24, 0, 255, 0}));
+    EXPECT_EQ(AskOne(183, {}).payload, (Bytes{0}));
+    EXPECT_EQ(sim().memory_size(location_), static_cast<int32_t>(layout::kMemorySize));
 }
 
 TEST_F(WyndleChannels, WritesAProgramAndTheReceiverNumber) {
