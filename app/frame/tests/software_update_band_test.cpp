@@ -1,0 +1,350 @@
+// The update band in a small test window, driving the real libQVLib.so against a local HTTP server
+// on 127.0.0.1 that serves update trees signed by the signing tool.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "app/frame/branding.h"
+#include "app/frame/qv_options.h"
+#include "app/frame/software_update_band.h"
+#include "app/frame/software_update_band_host.h"
+#include "app/qvlib/qvlib.h"
+#include "library/updater/tests/http_test_server.h"
+#include "platform/clock/ms_clock.h"
+#include "platform/registry/registry.h"
+#include "tools/testsupport/test_support.h"
+#include "tools/updatetool/update_signing.h"
+#include "tools/updatetool/update_tree.h"
+
+struct SoftwareUpdateBandTestAccess {
+    static int32_t Mode(const SoftwareUpdateBand& band) { return band.mode; }
+    static bool Polling(const SoftwareUpdateBand& band) { return band.softwareUpdateTimer->isActive(); }
+    static void PollTick(SoftwareUpdateBand& band) { band.SoftwareUpdateTimerTick(); }
+    static bool HideTimerOn(const SoftwareUpdateBand& band) { return band.downloadHideTimer->isActive(); }
+    static void HideTick(SoftwareUpdateBand& band) { band.DownloadHideTimerTick(); }
+    static bool Sliding(const SoftwareUpdateBand& band) { return band.animationTimer->isActive(); }
+    static void AnimationTick(SoftwareUpdateBand& band) { band.AnimationStep(); }
+};
+
+namespace {
+
+namespace fs = std::filesystem;
+using Access = SoftwareUpdateBandTestAccess;
+using Clock = std::chrono::steady_clock;
+using updatertest::HttpTestServer;
+
+constexpr const char* kBasePath = "/QVUpdate/Tavrel";
+
+const qvupdatetool::SigningKey& Key() {
+    static const qvupdatetool::SigningKey key = qvupdatetool::GenerateKey();
+    return key;
+}
+
+// Places the band as the main window does: along the bottom edge, shown only while it is in view.
+class TestHost : public QWidget {
+  public:
+    TestHost() {
+        resize(400, 300);
+        band = new SoftwareUpdateBand(this);
+        connect(band, &SoftwareUpdateBand::MoveRequested, this, [this] { Arrange(); });
+        Arrange();
+    }
+    void Arrange() {
+        const int top = band->DesiredTop();
+        band->setGeometry(0, height() + top / 15, width(), band->DesiredHeight() / 15);
+        band->setVisible(top < 0);
+    }
+    SoftwareUpdateBand* band;
+};
+
+class UpdateBand : public testing::Test {
+  protected:
+    UpdateBand() {
+        QVLib::UC_Reset();
+        qvupdatetool::WriteFile(source.path() / "Wyndle", "program version 2");
+        qvupdatetool::WriteFile(root.path() / "Wyndle", "program version 1");
+        qvreg::SetUserHiveFolder("Pellmark/Wyndle");
+    }
+    ~UpdateBand() override { QVLib::UC_Reset(); }
+
+    fs::path TreeFolder() const { return serverFolder.path() / "QVUpdate" / "Tavrel"; }
+    void Publish(const std::string& changeLog = "") {
+        qvupdatetool::TreeOptions options;
+        options.changeLog = changeLog;
+        qvupdatetool::BuildTree(Key(), source.path(), TreeFolder(), options);
+    }
+    long Requests(const std::string& below) const {
+        const auto paths = server.RequestPaths();
+        return std::count(paths.begin(), paths.end(), std::string(kBasePath) + "/" + below);
+    }
+
+    // Polls as the band's timer would until the band is in the mode; polling must not stop first.
+    bool PollUntilMode(SoftwareUpdateBand& band, int32_t mode) {
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        while (Access::Mode(band) != mode) {
+            if (!Access::Polling(band) || Clock::now() > deadline) {
+                return false;
+            }
+            Access::PollTick(band);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+    // Polls until the band stops polling.
+    void PollUntilStopped(SoftwareUpdateBand& band) {
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        while (Access::Polling(band) && Clock::now() < deadline) {
+            Access::PollTick(band);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_FALSE(Access::Polling(band));
+    }
+    // Runs the slide to its end, the clock moving 10 ms a frame; returns the frames it took.
+    int Slide(SoftwareUpdateBand& band) {
+        int frames = 0;
+        while (Access::Sliding(band) && frames < 10000) {
+            clock.Advance(10);
+            Access::AnimationTick(band);
+            ++frames;
+        }
+        EXPECT_FALSE(Access::Sliding(band));
+        return frames;
+    }
+    static QString Text(SoftwareUpdateBand& band, const char* name) {
+        return band.findChild<QLabel*>(name)->text();
+    }
+    static QPushButton* Button(SoftwareUpdateBand& band, const char* name) {
+        return band.findChild<QPushButton*>(name);
+    }
+    static bool Shown(SoftwareUpdateBand& band, const char* name) {
+        return band.findChild<QWidget*>(name)->isVisibleTo(&band);
+    }
+    qvtest::TempDir source;
+    qvtest::TempDir serverFolder;
+    qvtest::TempDir root;
+    qvtest::TempDir config;
+    HttpTestServer server{serverFolder.path()};
+    qvtest::ScopedEnv rootSetting{"QVLIB_UPDATE_ROOT", root.path().string()};
+    qvtest::ScopedEnv urlSetting{"QVLIB_UPDATE_BASE_URL", server.Url(kBasePath)};
+    qvtest::ScopedEnv keySetting{"QVLIB_UPDATE_KEY", qvupdatetool::PublicKeyText(Key())};
+    qvtest::ScopedEnv configSetting{"XDG_CONFIG_HOME", config.path().string()};
+    qvtest::ScopedEnv osSetting{"QV_OS_VERSION", "nt-6.0"};
+    qvclock::ManualClock clock{1000};
+    qvclock::ScopedClock useClock{clock};
+};
+
+// The value "Update" under the settings key, or -1 when there is none.
+int64_t UpdateValue() {
+    qvreg::HKEY key = 0;
+    if (qvreg::RegOpenKeyEx(qvreg::HKEY_CURRENT_USER, Branding::SettingsKey().toStdString(), qvreg::KEY_READ,
+                            &key) != qvreg::ERROR_SUCCESS) {
+        return -1;
+    }
+    uint32_t value = 0;
+    uint32_t size = sizeof value;
+    const bool read = qvreg::RegQueryValueEx(key, "Update", nullptr, &value, &size) == qvreg::ERROR_SUCCESS;
+    qvreg::RegCloseKey(key);
+    return read ? value : -1;
+}
+
+TEST_F(UpdateBand, ThisEditionNeverChecksButReleasesTheCheckAtTeardown) {
+    Publish();
+    // A result latched by someone else, which only UC_Reset clears.
+    qvupdatetool::WriteFile(root.path() / "Software Updates" / "Installation.xml", "<Installation/>");
+    auto host = std::make_unique<TestHost>();
+    EXPECT_FALSE(Access::Polling(*host->band));
+    QTest::qWait(200);
+    EXPECT_EQ(Requests("Installation.xml.bz2"), 0);
+    EXPECT_EQ(host->band->DesiredTop(), 0);
+    EXPECT_EQ(host->band->DesiredHeight(), 0);
+    EXPECT_FALSE(host->band->isVisible());
+
+    int32_t state = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while ((state = QVLib::UC_GetState()) == 0 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(state, 2);
+    QVLib::UC_DownloadUpdate();
+    while ((state = QVLib::UC_GetState()) == 2 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(state, 3);
+
+    host.reset();
+    // Not the latched 3: the band's teardown released the check and the next poll starts afresh.
+    state = QVLib::UC_GetState();
+    EXPECT_TRUE(state == 0 || state == 2) << state;
+}
+
+TEST_F(UpdateBand, OffersTheUpdateWithItsChangeLogAndSlidesIn) {
+    std::string changeLog = "<b>Version 2</b>\n";
+    changeLog.resize(40000, 'x');
+    Publish(changeLog);
+    QVOptions::ScopedAutopatchForTests autopatch;
+    TestHost host;
+    host.show();
+    SoftwareUpdateBand& band = *host.band;
+    EXPECT_TRUE(Access::Polling(band));
+    EXPECT_FALSE(band.isVisible());
+
+    ASSERT_TRUE(PollUntilMode(band, 1));
+    EXPECT_FALSE(Access::Polling(band));
+    EXPECT_EQ(Text(band, "NotifyLabel"),
+              "A new version of " + Branding::ProductName + " is available. Would you like to download it?");
+    EXPECT_TRUE(Shown(band, "YesNoButtons"));
+    EXPECT_FALSE(Shown(band, "RestartButton"));
+    const QString shown = band.findChild<QPlainTextEdit*>("ChangeLogText")->toPlainText();
+    EXPECT_EQ(shown.size(), 32000);
+    EXPECT_TRUE(shown.startsWith("<b>Version 2</b>\n"));  // plain text, not markup
+
+    // Room first, then the slide at 1500 twips a second: 435 twips take 0.29 s.
+    EXPECT_EQ(band.DesiredHeight(), 435);
+    EXPECT_EQ(band.DesiredTop(), 0);
+    EXPECT_EQ(Slide(band), 29 + 1);  // 29 frames of 10 ms, then the one that finds it done
+    EXPECT_EQ(band.DesiredTop(), -435);
+    EXPECT_TRUE(band.isVisible());
+    EXPECT_EQ(band.geometry(), QRect(0, 300 - 29, 400, 29));
+    EXPECT_FALSE(Shown(band, "DetailsRegion"));
+
+    // No slides the band out; polling stays off.
+    QTest::mouseClick(Button(band, "NoButton"), Qt::LeftButton);
+    EXPECT_EQ(Access::Mode(band), 0);
+    Slide(band);
+    EXPECT_EQ(band.DesiredTop(), 0);
+    EXPECT_EQ(band.DesiredHeight(), 0);
+    EXPECT_FALSE(band.isVisible());
+    EXPECT_FALSE(Access::Polling(band));
+}
+
+TEST_F(UpdateBand, DetailsOpensTheChangeLogBelowTheMessage) {
+    Publish("Version 2");
+    QVOptions::ScopedAutopatchForTests autopatch;
+    TestHost host;
+    host.show();
+    SoftwareUpdateBand& band = *host.band;
+    ASSERT_TRUE(PollUntilMode(band, 1));
+    Slide(band);
+
+    QPushButton* details = Button(band, "DetailsButton");
+    QTest::mouseClick(details, Qt::LeftButton);
+    EXPECT_EQ(details->text(), "<< Details");
+    EXPECT_EQ(band.DesiredHeight(), 435 + 1455);
+    Slide(band);
+    EXPECT_EQ(band.DesiredTop(), -1890);
+    EXPECT_TRUE(Shown(band, "DetailsRegion"));
+    QWidget* region = band.findChild<QWidget*>("DetailsRegion");
+    EXPECT_TRUE(region->isEnabled());
+    EXPECT_EQ(region->geometry(), QRect(0, 29, 400, 97));
+    EXPECT_EQ(band.findChild<QPlainTextEdit*>("ChangeLogText")->geometry(), QRect(8, 8, 400 - 16, 97 - 16));
+    EXPECT_EQ(band.findChild<QPlainTextEdit*>("ChangeLogText")->toPlainText(), "Version 2");
+
+    QTest::mouseClick(details, Qt::LeftButton);
+    EXPECT_EQ(details->text(), "Details >>");
+    EXPECT_EQ(band.DesiredHeight(), 1890);  // kept until the band has slid back
+    Slide(band);
+    EXPECT_EQ(band.DesiredTop(), -435);
+    EXPECT_EQ(band.DesiredHeight(), 435);
+    EXPECT_FALSE(Shown(band, "DetailsRegion"));
+}
+
+TEST_F(UpdateBand, YesDownloadsThenAsksForARestart) {
+    Publish("Version 2");
+    QVOptions::ScopedAutopatchForTests autopatch;
+    TestHost host;
+    host.show();
+    SoftwareUpdateBand& band = *host.band;
+    ASSERT_TRUE(PollUntilMode(band, 1));
+    Slide(band);
+
+    QTest::mouseClick(Button(band, "YesButton"), Qt::LeftButton);
+    EXPECT_EQ(Access::Mode(band), 3);
+    EXPECT_EQ(Text(band, "NotifyLabel"),
+              "Downloading. Feel free to keep working - it will not affect the download process.");
+    EXPECT_FALSE(Shown(band, "YesNoButtons"));
+    EXPECT_FALSE(Shown(band, "RestartButton"));
+    EXPECT_TRUE(Access::Polling(band));
+    EXPECT_TRUE(Access::HideTimerOn(band));
+    // A long download slides out of the way and keeps going.
+    Access::HideTick(band);
+    EXPECT_EQ(Access::Mode(band), 4);
+    EXPECT_FALSE(Access::HideTimerOn(band));
+    Slide(band);
+    EXPECT_FALSE(band.isVisible());
+
+    ASSERT_TRUE(PollUntilMode(band, 5));
+    EXPECT_FALSE(Access::Polling(band));
+    EXPECT_EQ(Requests("Download/Wyndle.bz2"), 1);
+    EXPECT_EQ(qvupdatetool::ReadFile(root.path() / "Software Updates" / "Download" / "Wyndle"),
+              "program version 2");
+    EXPECT_EQ(UpdateValue(), 1);
+    EXPECT_EQ(
+        Text(band, "NotifyLabel"),
+        Branding::ProductName + " must restart to install the update. Click Restart when you are ready.");
+    EXPECT_TRUE(Shown(band, "RestartButton"));
+    EXPECT_FALSE(Shown(band, "YesNoButtons"));
+    Slide(band);
+    EXPECT_EQ(band.DesiredTop(), -435);
+
+    // The restart command is set only while the host handles the request.
+    QString duringRequest;
+    QObject::connect(&band, &SoftwareUpdateBand::UnloadRequested, &host,
+                     [&] { duringRequest = UpdateBandHost::RestartCommand(); });
+    QTest::mouseClick(Button(band, "RestartButton"), Qt::LeftButton);
+    EXPECT_EQ(duringRequest, QString::fromStdString((qvtest::BinDir() / "Wyndle").string()));
+    EXPECT_EQ(UpdateBandHost::RestartCommand(), "");
+}
+
+TEST_F(UpdateBand, FailuresShowOnlyOnceTheBandIsInView) {
+    QVOptions::ScopedAutopatchForTests autopatch;
+    {
+        SCOPED_TRACE("failed first check");
+        Publish();
+        fs::remove(TreeFolder() / "Installation.xml.bz2");
+        TestHost host;
+        PollUntilStopped(*host.band);
+        EXPECT_EQ(Access::Mode(*host.band), 0);
+        EXPECT_FALSE(Access::Sliding(*host.band));
+        EXPECT_EQ(host.band->DesiredHeight(), 0);
+    }
+    {
+        SCOPED_TRACE("failed download");
+        Publish();
+        server.SetRoute(std::string(kBasePath) + "/Download/Wyndle.bz2", {404, "", {}});
+        TestHost host;
+        SoftwareUpdateBand& band = *host.band;
+        ASSERT_TRUE(PollUntilMode(band, 1));
+        QTest::mouseClick(Button(band, "YesButton"), Qt::LeftButton);
+        ASSERT_TRUE(PollUntilMode(band, 6));
+        EXPECT_FALSE(Access::Polling(band));
+        EXPECT_EQ(Text(band, "NotifyLabel"), "An error occured while updating.");
+        EXPECT_FALSE(Shown(band, "YesNoButtons"));
+        EXPECT_FALSE(Shown(band, "RestartButton"));
+        EXPECT_EQ(band.DesiredHeight(), 435);
+    }
+    {
+        SCOPED_TRACE("settings key cannot be opened");
+        server.SetRoute(std::string(kBasePath) + "/Download/Wyndle.bz2",
+                        {200, qvupdatetool::ReadFile(TreeFolder() / "Download" / "Wyndle.bz2"), {}});
+        qvupdatetool::WriteFile(config.path() / "not a folder", "");
+        qvtest::ScopedEnv brokenConfig("XDG_CONFIG_HOME", (config.path() / "not a folder").string());
+        TestHost host;
+        SoftwareUpdateBand& band = *host.band;
+        ASSERT_TRUE(PollUntilMode(band, 1));
+        QTest::mouseClick(Button(band, "YesButton"), Qt::LeftButton);
+        ASSERT_TRUE(PollUntilMode(band, 6));
+        EXPECT_EQ(Text(band, "NotifyLabel"), "An error occured while updating.");
+        EXPECT_FALSE(Shown(band, "RestartButton"));
+    }
+}
+
+}  // namespace
