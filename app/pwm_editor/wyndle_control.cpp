@@ -290,6 +290,8 @@ void WyndleControl::DownloadButton_Click(int index) {
             // The save prompt was cancelled: the program stays as it is.
             return;
         }
+        // Emptying the history puts the normal pointer back; the transfer still runs.
+        PromptService::Current().SetHourglass(true);
 
         transferOffset = 0;
         transferLength = 0;

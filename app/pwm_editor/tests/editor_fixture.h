@@ -72,11 +72,14 @@ class PaintLog : public QObject {
   public:
     explicit PaintLog(QLabel* label) : label_(label) { label->installEventFilter(this); }
     const std::vector<QString>& texts() const { return texts_; }
+    // Whether the hourglass was showing at each paint.
+    const std::vector<bool>& hourglass() const { return hourglass_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == label_ && event->type() == QEvent::Paint) {
             texts_.push_back(label_->text());
+            hourglass_.push_back(PromptService::Current().Hourglass());
         }
         return false;
     }
@@ -84,6 +87,7 @@ class PaintLog : public QObject {
   private:
     QLabel* label_;
     std::vector<QString> texts_;
+    std::vector<bool> hourglass_;
 };
 
 class EditorFixture : public ::testing::Test {

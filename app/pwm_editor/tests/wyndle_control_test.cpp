@@ -139,7 +139,9 @@ TEST_F(WyndleEditor, DownloadsAProgramInBlocksOf128) {
     EXPECT_FALSE(editor->ProgramHistory(0)->SaveDirty());
     EXPECT_EQ(editor->ProgramHistory(0)->Length(), 300);
     EXPECT_EQ(editor->Program(1).Length(), 0);
-    EXPECT_EQ(prompts.HourglassChanges(), (std::vector<bool>{true, false}));
+    EXPECT_EQ(progress.hourglass(), (std::vector<bool>{true, true, true}))
+        << "the transfer runs with the hourglass";
+    EXPECT_FALSE(PromptService::Current().Hourglass());
     ExpectLinkGivenUp();
 
     // A second download starts the program afresh.
