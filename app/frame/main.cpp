@@ -1,11 +1,53 @@
+// Wyndle: the main program.
+
 #include <QApplication>
-#include <QLabel>
+#include <QCoreApplication>
+#include <QStringList>
+
+#include "app/frame/startup.h"
+#include "app/frame/startup_switches.h"
+#include "app/link/editor_factory.h"
+#ifdef QV_HAVE_PWM_EDITOR
+#include "app/pwm_editor/wyndle_control.h"
+#endif
+
+namespace {
+
+// Every editor this program can host. The lighting editor is not part of this program: asking for
+// it keeps the hosted editor.
+void RegisterEditors(EditorFactory& editors) {
+    RegisterFrameScreens(editors);
+#ifdef QV_HAVE_PWM_EDITOR
+    editors.Register(WyndleControl::kClassName, [](QWidget* parent) { return new WyndleControl(parent); });
+#endif
+}
+
+QString RawCommandLine(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    return Startup::JoinArguments(arguments);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    // Registering needs no display, so it works from a desktop session's setup as well as from a shell.
+    const QString raw = RawCommandLine(argc, argv);
+    if (Startup::ParseCommandLine(raw).registerTypes) {
+        QCoreApplication app(argc, argv);
+        Startup::Main(raw, EditorFactory());
+        return 0;
+    }
+
     QApplication app(argc, argv);
-    QLabel window(QStringLiteral("Wyndle"));
-    window.setWindowTitle(QStringLiteral("Wyndle"));
-    window.resize(320, 200);
-    window.show();
+    EditorFactory editors;
+    RegisterEditors(editors);
+    // The toolkit has taken its own options off the command line by now.
+    const QString line = Startup::JoinArguments(QCoreApplication::arguments().mid(1));
+    if (!Startup::Main(line, editors)) {
+        return 0;
+    }
     return app.exec();
 }

@@ -83,13 +83,15 @@ QString PathInFolder(const QString& folder, const QString& name) {
     return folder + QLatin1Char('/') + name;
 }
 
-void RunBesideExe(const QString& name) {
+bool RunBesideExe(const QString& name) {
     const QString path = PathInFolder(QVIO::GetDirectory(QVIO::ProgramPath()), name);
     // An argument list and no shell: the path is started as it stands.
     if (!QProcess::startDetached(path, QStringList())) {
         Prompts::ShowMessage(QStringLiteral("Failed to start ") + path + QStringLiteral("."), QMessageBox::Ok,
                              PromptIcon::Critical, QStringLiteral("Error"));
+        return false;
     }
+    return true;
 }
 
 bool IsOpenableAddress(const QString& target) {

@@ -90,8 +90,8 @@ bool SupportsHandCursor();
 // folder + "/" + name, the "/" only when folder is not empty and does not end in one.
 QString PathInFolder(const QString& folder, const QString& name);
 // Starts the named program from the main program's own folder, without arguments and without
-// waiting; shows "Failed to start <path>." when it cannot be started.
-void RunBesideExe(const QString& name);
+// waiting; shows "Failed to start <path>." when it cannot be started. True when it was started.
+bool RunBesideExe(const QString& name);
 
 // Only absolute http and https addresses with a host are opened.
 bool IsOpenableAddress(const QString& target);

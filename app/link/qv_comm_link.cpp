@@ -355,9 +355,29 @@ void QVCommLink::FinishUnnegotiation(bool withErrors) {
 
 namespace QVComm {
 
+namespace {
+
+QVCommLink*& Replacement() {
+    static QVCommLink* link = nullptr;
+    return link;
+}
+
+}  // namespace
+
 QVCommLink& CommLink() {
+    if (QVCommLink* replacement = Replacement()) {
+        return *replacement;
+    }
     static QVCommLink* link = new QVCommLink();
     return *link;
+}
+
+ScopedCommLink::ScopedCommLink(QVCommLink& link) : previous_(Replacement()) {
+    Replacement() = &link;
+}
+
+ScopedCommLink::~ScopedCommLink() {
+    Replacement() = previous_;
 }
 
 }  // namespace QVComm

@@ -78,4 +78,17 @@ namespace QVComm {
 // The one link, made at first use.
 QVCommLink& CommLink();
 
+// Makes another link the one CommLink answers while the object lives (tests that need a link made
+// under other switches), then puts the previous one back.
+class ScopedCommLink {
+  public:
+    explicit ScopedCommLink(QVCommLink& link);
+    ~ScopedCommLink();
+    ScopedCommLink(const ScopedCommLink&) = delete;
+    ScopedCommLink& operator=(const ScopedCommLink&) = delete;
+
+  private:
+    QVCommLink* previous_;
+};
+
 }  // namespace QVComm

@@ -1,0 +1,94 @@
+#include "app/frame/tests/test_editors.h"
+
+#include <stdexcept>
+
+#include "app/history/qv_do_nothing_change.h"
+#include "app/link/qv_buffer.h"
+
+namespace frametest {
+namespace {
+
+class MarkerLoader : public HistoryLoader {
+  public:
+    std::shared_ptr<UndoableChange> Load(const QString& prefix) override {
+        if (prefix == QLatin1String("Marker")) {
+            return std::make_shared<QVDoNothingChange>();
+        }
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+History* MakeDocumentHistory(QObject* parent) {
+    auto* history = new History(parent);
+    history->SetTypeCode(QStringLiteral("TestDocument"));
+    history->SetVersionCode(1);
+    history->SetFilter(QStringLiteral("Wyndle File|*.Wyndle"));
+    history->SetHistoryLoader(std::make_shared<MarkerLoader>());
+    return history;
+}
+
+TestEditor::TestEditor(const QString& name, const EditorSpec& spec, QWidget* parent)
+    : EditorControl(parent), className(name), spec_(spec), messenger_(new Messenger(this)) {
+    if (spec.history) {
+        history_ = MakeDocumentHistory(this);
+    }
+    if (!spec.options.isEmpty()) {
+        optionsMenu_ = new MenuList(this);
+        for (const QString& item : spec.options) {
+            optionsMenu_->Add(item);
+        }
+        optionsMenu_->Initialize(messenger_);
+    }
+    connect(messenger_, &Messenger::MessageReceived, this,
+            [this](const QString& type, QObject*, QVariant& e) {
+                if (type == QLatin1String("MenuItemSelected")) {
+                    selectedOptions.push_back(e.toString());
+                }
+            });
+}
+
+void TestEditor::ProcessPacket(QVPacket& packet) {
+    packets.push_back(QString::number(packet.Channel()) + QStringLiteral(" [") + packet.buffer().ToString() +
+                      QStringLiteral("]"));
+}
+
+bool TestEditor::GetSuggestedClientSize(int& width, int& height) {
+    if (spec_.suggestedWidth <= 0) {
+        return false;
+    }
+    width = spec_.suggestedWidth;
+    height = spec_.suggestedHeight;
+    return true;
+}
+
+bool TestEditor::Clipboard_CanPaste() {
+    if (canPasteThrows) {
+        throw std::runtime_error("no clipboard");
+    }
+    return can[2];
+}
+
+void TestEditor::Edit() {
+    history_->Record(std::make_shared<QVDoNothingChange>());
+}
+
+void TestEditor::NotifyClipboardChanged() {
+    QVariant e;
+    messenger_->Notify(QStringLiteral("Update"), this, e);
+}
+
+TestEditors::TestEditors() {
+    RegisterFrameScreens(factory_);
+}
+
+void TestEditors::Register(const QString& className, const EditorSpec& spec) {
+    factory_.Register(className, [this, className, spec](QWidget* parent) {
+        auto* editor = new TestEditor(className, spec, parent);
+        made_.emplace_back(editor);
+        return editor;
+    });
+}
+
+}  // namespace frametest
