@@ -10,7 +10,9 @@
 #include "app/frame/branding.h"
 #include "app/frame/qv_debug.h"
 #include "app/frame/qv_options.h"
-#include "app/frame/software_update_band_host.h"
+#include "app/frame/qv_paths.h"
+#include "app/frame/registry_key.h"
+#include "app/frame/startup.h"
 #include "app/qvlib/qvlib.h"
 #include "platform/strings/bstr.h"
 
@@ -66,6 +68,17 @@ QString CheckChangeLog() {
     return QString::fromStdU16String(text.units());
 }
 
+// Notes that an update waits to be installed; false when the settings key cannot be opened.
+bool RecordUpdateDownloaded() {
+    std::unique_ptr<RegistryKey> key = QVRegistry::CreateSettingsKey();
+    if (!key) {
+        return false;
+    }
+    key->SetIntegers("Update", 1);
+    key->CloseKey();
+    return true;
+}
+
 QFrame* DividerLine(QWidget* parent, const char* name) {
     auto* line = new QFrame(parent);
     line->setObjectName(name);
@@ -91,7 +104,7 @@ QTimer* Timer(QObject* parent, const char* name, int intervalMs) {
 
 }  // namespace
 
-SoftwareUpdateBand::SoftwareUpdateBand(QWidget* parent) : QWidget(parent) {
+SoftwareUpdateBand::SoftwareUpdateBand(QWidget* parent) : UpdateBand(parent) {
     setObjectName("SoftwareUpdateBand");
 
     mainRegion = new QWidget(this);
@@ -140,7 +153,7 @@ SoftwareUpdateBand::SoftwareUpdateBand(QWidget* parent) : QWidget(parent) {
     connect(detailsButton, &QPushButton::clicked, this, &SoftwareUpdateBand::DetailsClicked);
     connect(restartButton, &QPushButton::clicked, this, &SoftwareUpdateBand::RestartClicked);
 
-    if (QVOptions::GetAutopatch() && !UpdateBandHost::IsRunningInDevelopmentEnvironment()) {
+    if (QVOptions::GetAutopatch() && !Startup::IsRunningInDevelopmentEnvironment()) {
         CallCheck([] { QVLib::UC_Begin(); });
         softwareUpdateTimer->start();
     }
@@ -217,7 +230,7 @@ void SoftwareUpdateBand::SetMode(int32_t m) {
             SetMainShown(true);
             break;
         case kRestartNeeded:
-            if (!UpdateBandHost::RecordUpdateDownloaded()) {
+            if (!RecordUpdateDownloaded()) {
                 SetMode(kError);
                 break;
             }
@@ -386,7 +399,8 @@ void SoftwareUpdateBand::DetailsClicked() {
 
 void SoftwareUpdateBand::RestartClicked() {
     // The restart runs only if the host really closes while handling the request.
-    UpdateBandHost::SetRestartCommand(UpdateBandHost::ProgramCommand());
+    Startup::SetRestartCommand(
+        QVOS::PathInFolder(QVIO::GetDirectory(QVIO::ProgramPath()), Branding::ProgramFileName()));
     emit UnloadRequested();
-    UpdateBandHost::SetRestartCommand(QString());
+    Startup::SetRestartCommand(QString());
 }

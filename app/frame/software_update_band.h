@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "app/frame/qv_utilities.h"
+#include "app/frame/update_band.h"
 
 class QFrame;
 class QLabel;
@@ -21,7 +22,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 
-class SoftwareUpdateBand : public QWidget {
+class SoftwareUpdateBand : public UpdateBand {
     Q_OBJECT
   public:
     explicit SoftwareUpdateBand(QWidget* parent = nullptr);
@@ -29,15 +30,11 @@ class SoftwareUpdateBand : public QWidget {
     ~SoftwareUpdateBand() override;
 
     // How far above the host's bottom edge the band's top stands (0 or negative).
-    int32_t DesiredTop() const;
+    int32_t DesiredTop() const override;
     // The room the host gives the band.
-    int32_t DesiredHeight() const;
+    int32_t DesiredHeight() const override;
     // Starts sliding towards the new height.
     void SetDesiredHeight(int32_t value);
-
-  signals:
-    void MoveRequested();
-    void UnloadRequested();
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

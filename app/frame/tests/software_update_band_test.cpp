@@ -1,4 +1,5 @@
-// The update band in a small test window, driving the real libQVLib.so against a local HTTP server
+// The update band in a small test window (the main window's own tests are in
+// update_band_window_test.cpp), driving the real libQVLib.so against a local HTTP server
 // on 127.0.0.1 that serves update trees signed by the signing tool.
 
 #include <gtest/gtest.h>
@@ -15,30 +16,23 @@
 
 #include "app/frame/branding.h"
 #include "app/frame/qv_options.h"
+#include "app/frame/registry_key.h"
 #include "app/frame/software_update_band.h"
-#include "app/frame/software_update_band_host.h"
+#include "app/frame/startup.h"
+#include "app/frame/tests/software_update_band_access.h"
 #include "app/qvlib/qvlib.h"
 #include "library/updater/tests/http_test_server.h"
 #include "platform/clock/ms_clock.h"
-#include "platform/registry/registry.h"
 #include "tools/testsupport/test_support.h"
 #include "tools/updatetool/update_signing.h"
 #include "tools/updatetool/update_tree.h"
-
-struct SoftwareUpdateBandTestAccess {
-    static int32_t Mode(const SoftwareUpdateBand& band) { return band.mode; }
-    static bool Polling(const SoftwareUpdateBand& band) { return band.softwareUpdateTimer->isActive(); }
-    static void PollTick(SoftwareUpdateBand& band) { band.SoftwareUpdateTimerTick(); }
-    static bool HideTimerOn(const SoftwareUpdateBand& band) { return band.downloadHideTimer->isActive(); }
-    static void HideTick(SoftwareUpdateBand& band) { band.DownloadHideTimerTick(); }
-    static bool Sliding(const SoftwareUpdateBand& band) { return band.animationTimer->isActive(); }
-    static void AnimationTick(SoftwareUpdateBand& band) { band.AnimationStep(); }
-};
 
 namespace {
 
 namespace fs = std::filesystem;
 using Access = SoftwareUpdateBandTestAccess;
+using updatebandtest::PollUntilMode;
+using updatebandtest::PollUntilStopped;
 using Clock = std::chrono::steady_clock;
 using updatertest::HttpTestServer;
 
@@ -72,7 +66,7 @@ class UpdateBand : public testing::Test {
         QVLib::UC_Reset();
         qvupdatetool::WriteFile(source.path() / "Wyndle", "program version 2");
         qvupdatetool::WriteFile(root.path() / "Wyndle", "program version 1");
-        qvreg::SetUserHiveFolder("Pellmark/Wyndle");
+        QVRegistry::SelectUserHive();
     }
     ~UpdateBand() override { QVLib::UC_Reset(); }
 
@@ -87,38 +81,7 @@ class UpdateBand : public testing::Test {
         return std::count(paths.begin(), paths.end(), std::string(kBasePath) + "/" + below);
     }
 
-    // Polls as the band's timer would until the band is in the mode; polling must not stop first.
-    bool PollUntilMode(SoftwareUpdateBand& band, int32_t mode) {
-        const auto deadline = Clock::now() + std::chrono::seconds(60);
-        while (Access::Mode(band) != mode) {
-            if (!Access::Polling(band) || Clock::now() > deadline) {
-                return false;
-            }
-            Access::PollTick(band);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
-    // Polls until the band stops polling.
-    void PollUntilStopped(SoftwareUpdateBand& band) {
-        const auto deadline = Clock::now() + std::chrono::seconds(60);
-        while (Access::Polling(band) && Clock::now() < deadline) {
-            Access::PollTick(band);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        EXPECT_FALSE(Access::Polling(band));
-    }
-    // Runs the slide to its end, the clock moving 10 ms a frame; returns the frames it took.
-    int Slide(SoftwareUpdateBand& band) {
-        int frames = 0;
-        while (Access::Sliding(band) && frames < 10000) {
-            clock.Advance(10);
-            Access::AnimationTick(band);
-            ++frames;
-        }
-        EXPECT_FALSE(Access::Sliding(band));
-        return frames;
-    }
+    int Slide(SoftwareUpdateBand& band) { return updatebandtest::Slide(band, clock); }
     static QString Text(SoftwareUpdateBand& band, const char* name) {
         return band.findChild<QLabel*>(name)->text();
     }
@@ -142,48 +105,10 @@ class UpdateBand : public testing::Test {
     qvclock::ScopedClock useClock{clock};
 };
 
-// The value "Update" under the settings key, or -1 when there is none.
+// The value "Update" under the settings key, or -1 when there is no key.
 int64_t UpdateValue() {
-    qvreg::HKEY key = 0;
-    if (qvreg::RegOpenKeyEx(qvreg::HKEY_CURRENT_USER, Branding::SettingsKey().toStdString(), qvreg::KEY_READ,
-                            &key) != qvreg::ERROR_SUCCESS) {
-        return -1;
-    }
-    uint32_t value = 0;
-    uint32_t size = sizeof value;
-    const bool read = qvreg::RegQueryValueEx(key, "Update", nullptr, &value, &size) == qvreg::ERROR_SUCCESS;
-    qvreg::RegCloseKey(key);
-    return read ? value : -1;
-}
-
-TEST_F(UpdateBand, ThisEditionNeverChecksButReleasesTheCheckAtTeardown) {
-    Publish();
-    // A result latched by someone else, which only UC_Reset clears.
-    qvupdatetool::WriteFile(root.path() / "Software Updates" / "Installation.xml", "<Installation/>");
-    auto host = std::make_unique<TestHost>();
-    EXPECT_FALSE(Access::Polling(*host->band));
-    QTest::qWait(200);
-    EXPECT_EQ(Requests("Installation.xml.bz2"), 0);
-    EXPECT_EQ(host->band->DesiredTop(), 0);
-    EXPECT_EQ(host->band->DesiredHeight(), 0);
-    EXPECT_FALSE(host->band->isVisible());
-
-    int32_t state = 0;
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while ((state = QVLib::UC_GetState()) == 0 && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_EQ(state, 2);
-    QVLib::UC_DownloadUpdate();
-    while ((state = QVLib::UC_GetState()) == 2 && Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_EQ(state, 3);
-
-    host.reset();
-    // Not the latched 3: the band's teardown released the check and the next poll starts afresh.
-    state = QVLib::UC_GetState();
-    EXPECT_TRUE(state == 0 || state == 2) << state;
+    const std::unique_ptr<RegistryKey> key = QVRegistry::OpenSettingsKeyReadOnly();
+    return key ? key->Integers("Update") : -1;
 }
 
 TEST_F(UpdateBand, OffersTheUpdateWithItsChangeLogAndSlidesIn) {
@@ -298,10 +223,10 @@ TEST_F(UpdateBand, YesDownloadsThenAsksForARestart) {
     // The restart command is set only while the host handles the request.
     QString duringRequest;
     QObject::connect(&band, &SoftwareUpdateBand::UnloadRequested, &host,
-                     [&] { duringRequest = UpdateBandHost::RestartCommand(); });
+                     [&] { duringRequest = Startup::RestartCommand(); });
     QTest::mouseClick(Button(band, "RestartButton"), Qt::LeftButton);
     EXPECT_EQ(duringRequest, QString::fromStdString((qvtest::BinDir() / "Wyndle").string()));
-    EXPECT_EQ(UpdateBandHost::RestartCommand(), "");
+    EXPECT_EQ(Startup::RestartCommand(), "");
 }
 
 TEST_F(UpdateBand, FailuresShowOnlyOnceTheBandIsInView) {
