@@ -28,6 +28,9 @@ HyperlinkControl::HyperlinkControl(QWidget* parent) : QWidget(parent) {
     label_->move(0, 0);
     setMouseTracking(true);
     setAutoFillBackground(true);
+    QPalette face = palette();
+    face.setColor(QPalette::Window, face.color(QPalette::Button));
+    setPalette(face);
     SetTextColor(kNormal);
     resize(label_->size());
 

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
+#include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,7 @@ class FrameTest : public ::testing::Test {
           useClock_(clock),
           usePrompts_(prompts) {
         std::filesystem::create_directories(home_.path() / "runtime");
+        std::filesystem::permissions(home_.path() / "runtime", std::filesystem::perms::owner_all);
     }
 
     void SetUp() override {
