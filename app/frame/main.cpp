@@ -33,7 +33,7 @@ QString RawCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Registering needs no display, so it works from a desktop session's setup as well as from a shell.
+    // Registering needs no display.
     const QString raw = RawCommandLine(argc, argv);
     if (Startup::ParseCommandLine(raw).registerTypes) {
         QCoreApplication app(argc, argv);

@@ -12,6 +12,7 @@
 #include "app/frame/branding_form.h"
 #include "app/frame/hyperlink_control.h"
 #include "app/frame/picture_box.h"
+#include "app/frame/tests/test_editors.h"
 #include "tools/testsupport/test_support.h"
 
 namespace {
@@ -107,6 +108,27 @@ TEST_F(Hyperlink, WithoutAHandPointerTheArrowIsShownOverTheLink) {
     link->UpdateHighlight();
     EXPECT_EQ(TextColor(*link), HyperlinkControl::kHover);
     EXPECT_EQ(link->Label()->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(Hyperlink, ClickOpensOnlyWebAddresses) {
+    frametest::UrlRecorder desktop(
+        {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"), QStringLiteral("mailto")});
+    const char* captions[] = {"https://example.org/a", "http://example.org/b", "file:///etc/passwd",
+                              "mailto:someone@example.org", "not an address"};
+    for (const char* caption : captions) {
+        link->SetCaption(QString::fromUtf8(caption));
+        QTest::mouseClick(link->Label(), Qt::LeftButton, {}, QPoint(2, 2));
+    }
+    EXPECT_EQ(desktop.opened, (std::vector<QString>{QStringLiteral("https://example.org/a"),
+                                                    QStringLiteral("http://example.org/b")}));
+}
+
+TEST(AboutBox, LogoOpensTheBrandsAddress) {
+    frametest::UrlRecorder desktop({QStringLiteral("http"), QStringLiteral("https")});
+    AboutForm about;
+    about.show();
+    QTest::mouseClick(about.Logo(), Qt::LeftButton);
+    EXPECT_EQ(desktop.opened, std::vector<QString>{Branding::BrandURL});
 }
 
 TEST_F(Hyperlink, PropertiesHoldColourValueAndCaption) {

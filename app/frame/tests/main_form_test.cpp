@@ -11,6 +11,7 @@
 #include "app/frame/tests/frame_fixture.h"
 #include "app/frame/update_band.h"
 #include "app/link/default_control.h"
+#include "app/link/qv_buffer.h"
 
 namespace frametest {
 namespace {
@@ -122,6 +123,26 @@ TEST_F(MainWindow, EditorHostedWhileShownLeavesTheWindowSizeAlone) {
     EXPECT_FALSE(outgoing->isVisible());
     DeleteLaterNow();
     EXPECT_TRUE(outgoing.isNull());
+}
+
+TEST_F(MainWindow, EditorReplacedFromItsOwnHandlerLivesUntilTheHandlerReturns) {
+    EditorSpec switching;
+    switching.unload = true;
+    switching.switchOnPacket = QStringLiteral("Test.Other");
+    editors.Register(kWyndleClass, switching);
+    editors.Register(QStringLiteral("Test.Other"), EditorSpec{});
+    MainForm& window = MakeForm();
+    QPointer<TestEditor> first = editors.Last();
+
+    QVPacket packet;
+    packet.SetChannel(9);
+    emit link().PacketReceived(packet);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first->packets, std::vector<QString>{QStringLiteral("9 []")});
+    EXPECT_EQ(window.UI(), editors.Last());
+    EXPECT_EQ(editors.Last()->className, QStringLiteral("Test.Other"));
+    DeleteLaterNow();
+    EXPECT_TRUE(first.isNull());
 }
 
 TEST_F(MainWindow, EditorWithoutOptionsGetsThePlaceholderThatDoesNothing) {

@@ -136,6 +136,10 @@ TEST_F(NoDeviceScreen, ShowsOnlyTheBrandLogoInThisEditionAndCentresItsFrame) {
               QStringLiteral("Please plug in a supported Quorvane Works product, or choose one from below:"));
     EXPECT_EQ(screen->LumetLabel()->text(), QStringLiteral("Lumet"));
 
+    UrlRecorder desktop({QStringLiteral("http"), QStringLiteral("https")});
+    QTest::mouseClick(screen->Logo(), Qt::LeftButton);
+    EXPECT_EQ(desktop.opened, std::vector<QString>{Branding::BrandURL});
+
     window.resize(800, 600);
     QCoreApplication::processEvents();
     const QRect frame = screen->MainFrame()->geometry();

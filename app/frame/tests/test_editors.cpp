@@ -1,5 +1,6 @@
 #include "app/frame/tests/test_editors.h"
 
+#include <QDesktopServices>
 #include <stdexcept>
 
 #include "app/history/qv_do_nothing_change.h"
@@ -19,6 +20,18 @@ class MarkerLoader : public HistoryLoader {
 };
 
 }  // namespace
+
+UrlRecorder::UrlRecorder(QStringList schemes) : schemes_(std::move(schemes)) {
+    for (const QString& scheme : schemes_) {
+        QDesktopServices::setUrlHandler(scheme, this, "Open");
+    }
+}
+
+UrlRecorder::~UrlRecorder() {
+    for (const QString& scheme : schemes_) {
+        QDesktopServices::unsetUrlHandler(scheme);
+    }
+}
 
 History* MakeDocumentHistory(QObject* parent) {
     auto* history = new History(parent);
@@ -50,6 +63,10 @@ TestEditor::TestEditor(const QString& name, const EditorSpec& spec, QWidget* par
 }
 
 void TestEditor::ProcessPacket(QVPacket& packet) {
+    if (!spec_.switchOnPacket.isEmpty() && changer) {
+        changer->SetClass(spec_.switchOnPacket);
+    }
+    // Still running in the replaced editor: it must still be there.
     packets.push_back(QString::number(packet.Channel()) + QStringLiteral(" [") + packet.buffer().ToString() +
                       QStringLiteral("]"));
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <map>
 #include <memory>
 #include <vector>
@@ -26,6 +27,7 @@ struct EditorSpec {
     int suggestedHeight = 0;
     QStringList options;  // non-empty: an Options menu with these items
     bool clipboard = false;
+    QString switchOnPacket;  // asks for this class from inside its packet handler
 };
 
 class TestEditor : public EditorControl {
@@ -79,6 +81,21 @@ class TestEditor : public EditorControl {
     History* history_ = nullptr;
     Messenger* messenger_;
     MenuList* optionsMenu_ = nullptr;
+};
+
+// Takes the place of the desktop's handlers for the schemes given, recording every address opened.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+  public:
+    explicit UrlRecorder(QStringList schemes);
+    ~UrlRecorder() override;
+
+    Q_INVOKABLE void Open(const QUrl& url) { opened.push_back(url.toString()); }
+
+    std::vector<QString> opened;
+
+  private:
+    QStringList schemes_;
 };
 
 // Makes a History that reads and writes the test editors' documents, placed on parent.
