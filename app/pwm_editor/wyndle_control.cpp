@@ -13,7 +13,9 @@
 #include "app/history/history.h"
 #include "app/history/menu_list.h"
 #include "app/history/messenger.h"
+#include "app/link/event_entry.h"
 #include "app/link/qv_comm_link.h"
+#include "app/link/qv_interface.h"
 #include "app/pwm_editor/wyndle_controller_configuration.h"
 #include "app/pwm_editor/wyndle_undoable_pwm_change.h"
 #include "app/qvlib/qvlib.h"
@@ -55,18 +57,6 @@ uint8_t Low(int32_t v) {
 
 uint8_t High(int32_t v) {
     return static_cast<uint8_t>((v / 256) % 256);
-}
-
-// Runs one command from the event loop: a failed assertion has shown its box and abandons the
-// command; a library that cannot be bound is reported and abandons it too.
-template <typename Body>
-void FromEventLoop(Body&& body) {
-    try {
-        body();
-    } catch (const QVDebug::AssertionFailure&) {
-    } catch (const QVLib::BindingError& e) {
-        Prompts::ShowError(QString::fromStdString(e.what()));
-    }
 }
 
 }  // namespace
@@ -276,7 +266,7 @@ void WyndleControl::ReleaseConnection() {
 }
 
 void WyndleControl::DownloadButton_Click(int index) {
-    FromEventLoop([&] {
+    RunFromEventLoop([&] {
         currentProgram = index;
         Operation operation(*this);
         if (!EnsureConnected()) {
@@ -322,7 +312,7 @@ void WyndleControl::DownloadButton_Click(int index) {
 }
 
 void WyndleControl::UploadButton_Click(int index) {
-    FromEventLoop([&] {
+    RunFromEventLoop([&] {
         currentProgram = index;
         if (programs[index].Length() > kMaxProgramLength) {
             Prompts::ShowError(QStringLiteral("Program %1 has %2 samples, more than the %3 can hold (%4).")
@@ -369,7 +359,7 @@ void WyndleControl::UploadButton_Click(int index) {
 }
 
 void WyndleControl::OpenButton_Click(int index) {
-    FromEventLoop([&] {
+    RunFromEventLoop([&] {
         currentProgram = index;
         if (programHistory[index]->OpenHistory()) {
             UpdateProgramInfo(index);
@@ -378,7 +368,7 @@ void WyndleControl::OpenButton_Click(int index) {
 }
 
 void WyndleControl::SaveButton_Click(int index) {
-    FromEventLoop([&] {
+    RunFromEventLoop([&] {
         currentProgram = index;
         if (programHistory[index]->SaveHistoryAs()) {
             UpdateProgramInfo(index);
@@ -389,7 +379,7 @@ void WyndleControl::SaveButton_Click(int index) {
 void WyndleControl::MyMessenger_MessageReceived(const QString& messageType, QObject* sender, QVariant& e) {
     (void)sender;
     if (messageType == QStringLiteral("MenuItemSelected") && e.toString() == kConfigureItem) {
-        FromEventLoop([&] { ReadControllerSettings(); });
+        RunFromEventLoop([&] { ReadControllerSettings(); });
     }
 }
 
@@ -500,6 +490,12 @@ void WyndleControl::TakeBlock(const QVPacket& packet) {
 }
 
 QWidget* WyndleControl::HostWindow() {
+    if (interfaceChanger) {
+        if (QWidget* form = interfaceChanger->Form()) {
+            return form;
+        }
+    }
+    // Hosted without a changer (or nobody answered it): the window the editor sits in.
     return window();
 }
 

@@ -19,6 +19,7 @@
 
 #include "app/link/editor_control.h"
 #include "app/link/qv_buffer.h"
+#include "app/link/qv_interface.h"
 
 class QGroupBox;
 class QLabel;
@@ -106,7 +107,7 @@ class WyndleControl : public EditorControl {
     int32_t blockReceived = 0;  // samples the last accepted block reply brought
     Messenger* MyMessenger;
     MenuList* optionsMenu;
-    QVInterfaceChanger* interfaceChanger = nullptr;
+    QPointer<QVInterfaceChanger> interfaceChanger;
     // The open configuration dialogs; they go when the editor goes.
     std::vector<QPointer<WyndleControllerConfiguration>> dialogs;
 

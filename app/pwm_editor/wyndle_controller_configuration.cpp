@@ -5,10 +5,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/frame/prompt_service.h"
-#include "app/frame/qv_debug.h"
+#include "app/link/event_entry.h"
 #include "app/pwm_editor/wyndle_control.h"
-#include "app/qvlib/qvlib.h"
 
 namespace {
 
@@ -83,12 +81,7 @@ void WyndleControllerConfiguration::OKButton_Click() {
         return;
     }
     bool written = false;
-    try {
-        written = editorControl->WriteOptions(selectedReceiver);
-    } catch (const QVDebug::AssertionFailure&) {
-    } catch (const QVLib::BindingError& e) {
-        Prompts::ShowError(QString::fromStdString(e.what()));
-    }
+    RunFromEventLoop([&] { written = editorControl->WriteOptions(selectedReceiver); });
     // A write that was not acknowledged has shown its message; the user may try again or cancel.
     if (written) {
         close();

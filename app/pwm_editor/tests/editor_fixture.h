@@ -19,6 +19,7 @@
 #include "app/frame/startup_switches.h"
 #include "app/history/history.h"
 #include "app/link/qv_comm_link.h"
+#include "app/link/qv_interface.h"
 #include "app/pwm_editor/wyndle_control.h"
 #include "app/qvlib/qvlib.h"
 #include "platform/clock/ms_clock.h"
@@ -118,6 +119,13 @@ class EditorFixture : public ::testing::Test {
         // What the interface object does for the hosted editor: every packet the link raises goes to it.
         QObject::connect(&QVComm::CommLink(), &QVCommLink::PacketReceived, editor,
                          [this](QVPacket& packet) { editor->ProcessPacket(packet); });
+        // The host window the changer gives is a window of its own, so its use is seen.
+        formWindow = std::make_unique<QWidget>();
+        changer = new QVInterfaceChanger(formWindow.get());
+        QObject::connect(
+            changer, &QVInterfaceChanger::FormNeeded, formWindow.get(),
+            [this](QWidget*& rootForm) { rootForm = formWindow.get(); }, Qt::DirectConnection);
+        EXPECT_TRUE(editor->SetInterfaceChanger(changer));
         host->show();
         // Labels repaint at once only in a window that is on screen.
         ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
@@ -125,6 +133,7 @@ class EditorFixture : public ::testing::Test {
 
     void TearDown() override {
         host.reset();
+        formWindow.reset();
         QVLib::CloseDevice();
         Plug("");
         QVDebug::SetDebugger(nullptr);
@@ -247,6 +256,8 @@ class EditorFixture : public ::testing::Test {
     QVDebugger debugger;
     std::vector<QString> lines;
     std::unique_ptr<QWidget> host;
+    std::unique_ptr<QWidget> formWindow;
+    QVInterfaceChanger* changer = nullptr;
     QPointer<WyndleControl> editor;
     uint32_t location = 0;
 

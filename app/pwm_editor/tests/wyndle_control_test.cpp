@@ -262,7 +262,7 @@ TEST_F(WyndleEditor, RepliesThatComeWhenNoRequestWaitsChangeNothing) {
     }
     EXPECT_EQ(Samples(editor->Program(0)), Bytes(program.begin(), program.begin() + 128));
     EXPECT_TRUE(prompts.Shown().empty());
-    EXPECT_TRUE(host->findChildren<QDialog*>().isEmpty()) << "no settings dialog opens";
+    EXPECT_TRUE(formWindow->findChildren<QDialog*>().isEmpty()) << "no settings dialog opens";
 }
 
 TEST_F(WyndleEditor, ALostLinkEndsTheWaitAtOnce) {
@@ -502,7 +502,7 @@ class Configuration : public WyndleEditor {
     // Asks for the settings through the Options item; the dialog that opened, if any.
     QPointer<WyndleControllerConfiguration> Configure() {
         editor->OptionsMenu()->SelectItem(QStringLiteral("Configure &Controller..."));
-        const auto dialogs = host->findChildren<WyndleControllerConfiguration*>();
+        const auto dialogs = formWindow->findChildren<WyndleControllerConfiguration*>();
         WyndleControllerConfiguration* open = nullptr;
         for (WyndleControllerConfiguration* d : dialogs) {
             if (d->isVisible()) {
@@ -523,7 +523,7 @@ TEST_F(Configuration, ReadsTheReceiverNumberAndWritesTheChosenOne) {
     EXPECT_EQ(EditorRequests(), (std::vector<Request>{{183, {}}}));
     ExpectLinkGivenUp();
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Controller Configuration"));
-    EXPECT_EQ(dialog->parentWidget(), host.get());
+    EXPECT_EQ(dialog->parentWidget(), formWindow.get()) << "owned by the window the changer gives";
     EXPECT_EQ(dialog->size(), QSize(249, 73));
     EXPECT_EQ(dialog->Label1()->text(), QStringLiteral("Receiver Number:"));
     EXPECT_TRUE(dialog->OKButton()->isDefault());
