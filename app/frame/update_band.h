@@ -9,7 +9,6 @@
 // negative. The band asks to be placed again with MoveRequested, and for the window to close with
 // UnloadRequested.
 
-#include <QResizeEvent>
 #include <QWidget>
 #include <cstdint>
 
@@ -29,27 +28,3 @@ class UpdateBand : public QWidget {
 
 // The band of this program, made inside parent.
 UpdateBand* CreateUpdateBand(QWidget* parent);
-
-// Places a band class that has DesiredTop, DesiredHeight, MoveRequested and UnloadRequested of its
-// own: the band fills this widget and its requests are passed on.
-template <typename Band>
-class HostedUpdateBand : public UpdateBand {
-  public:
-    explicit HostedUpdateBand(QWidget* parent) : UpdateBand(parent), band_(new Band(this)) {
-        connect(band_, &Band::MoveRequested, this, &UpdateBand::MoveRequested);
-        connect(band_, &Band::UnloadRequested, this, &UpdateBand::UnloadRequested);
-    }
-
-    int32_t DesiredTop() const override { return band_->DesiredTop(); }
-    int32_t DesiredHeight() const override { return band_->DesiredHeight(); }
-    Band* band() const { return band_; }
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override {
-        UpdateBand::resizeEvent(event);
-        band_->setGeometry(rect());
-    }
-
-  private:
-    Band* band_;
-};
