@@ -10,18 +10,6 @@ namespace {
 
 const QString kValueName = QStringLiteral("MRUList");
 
-QString TrimBlanks(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first] == u' ') {
-        ++first;
-    }
-    while (last > first && text[last - 1] == u' ') {
-        --last;
-    }
-    return text.mid(first, last - first);
-}
-
 // An entry the settings file may hold but no file name can: it is left out of the list.
 bool Unusable(const QString& entry) {
     if (entry.isEmpty()) {
@@ -97,7 +85,7 @@ QString MRUList::filename(int32_t index) const {
 }
 
 bool MRUList::SamePath(const QString& a, const QString& b) {
-    return TrimBlanks(a) == TrimBlanks(b);
+    return QVIO::TrimBlanks(a) == QVIO::TrimBlanks(b);
 }
 
 QString MRUList::ProductClass(const QString& path) {

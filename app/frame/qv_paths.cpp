@@ -41,4 +41,16 @@ QString ProgramPath() {
     return QFile::decodeName(QByteArray(buffer, static_cast<qsizetype>(length)));
 }
 
+QString TrimBlanks(const QString& path) {
+    qsizetype first = 0;
+    qsizetype last = path.size();
+    while (first < last && path.at(first) == QLatin1Char(' ')) {
+        ++first;
+    }
+    while (last > first && path.at(last - 1) == QLatin1Char(' ')) {
+        --last;
+    }
+    return path.mid(first, last - first);
+}
+
 }  // namespace QVIO

@@ -33,4 +33,7 @@ QString GetFileName(const QString& path);
 // The absolute path of the running program's file.
 QString ProgramPath();
 
+// The path without leading and trailing blanks (spaces only: tabs stay part of a path).
+QString TrimBlanks(const QString& path);
+
 }  // namespace QVIO

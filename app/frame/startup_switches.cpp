@@ -1,5 +1,7 @@
 #include "app/frame/startup_switches.h"
 
+#include "app/frame/qv_paths.h"
+
 namespace Startup {
 namespace {
 
@@ -14,18 +16,6 @@ Switches& State() {
     return switches;
 }
 
-// Blanks only, as the command line's own trimming does; tabs stay part of the path.
-QString TrimBlanks(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first) == QLatin1Char(' ')) {
-        ++first;
-    }
-    while (last > first && text.at(last - 1) == QLatin1Char(' ')) {
-        --last;
-    }
-    return text.mid(first, last - first);
-}
 
 }  // namespace
 
@@ -50,7 +40,7 @@ CommandLine ParseCommandLine(const QString& line) {
         if (path.size() >= 2 && path.front() == QLatin1Char('"') && path.back() == QLatin1Char('"')) {
             path = path.mid(1, path.size() - 2);
         }
-        parsed.documentPath = TrimBlanks(path);
+        parsed.documentPath = QVIO::TrimBlanks(path);
     }
     return parsed;
 }

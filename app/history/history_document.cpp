@@ -39,24 +39,11 @@ void ShowError(const QString& text) {
     Prompts::ShowError(text);
 }
 
-// Blanks only, as the caption has always trimmed them.
-QString TrimBlanks(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first] == u' ') {
-        ++first;
-    }
-    while (last > first && text[last - 1] == u' ') {
-        --last;
-    }
-    return text.mid(first, last - first);
-}
-
 }  // namespace
 
 QString History::GetCaption(const QString& basicTitle, bool shortened) const {
     QString caption = basicTitle;
-    const QString path = TrimBlanks(savePath_);
+    const QString path = QVIO::TrimBlanks(savePath_);
     if (!path.isEmpty()) {
         caption += QStringLiteral(" - ") + (shortened ? QVIO::GetFileName(path) : path);
     }
