@@ -86,14 +86,19 @@ void ScriptedPromptService::Record(ShownPrompt prompt) {
     }
 }
 
-PromptButton ScriptedPromptService::ShowMessage(const MessageRequest& request) {
+ScriptedPromptService::Answer ScriptedPromptService::Present(ShownPrompt prompt) {
     Answer answer;
+    prompt.answered = Take(prompt.kind, answer);
+    Record(prompt);
+    return answer;
+}
+
+PromptButton ScriptedPromptService::ShowMessage(const MessageRequest& request) {
     ShownPrompt prompt;
     prompt.kind = ShownPrompt::Kind::Message;
     prompt.message = request;
-    prompt.answered = Take(prompt.kind, answer);
-    Record(prompt);
-    if (prompt.answered) {
+    const Answer answer = Present(prompt);
+    if (answer.given) {
         return answer.button;
     }
     return request.defaultButton != QMessageBox::NoButton ? request.defaultButton
@@ -101,53 +106,33 @@ PromptButton ScriptedPromptService::ShowMessage(const MessageRequest& request) {
 }
 
 std::optional<FileAnswer> ScriptedPromptService::ShowOpenFile(const FileRequest& request) {
-    Answer answer;
     ShownPrompt prompt;
     prompt.kind = ShownPrompt::Kind::OpenFile;
     prompt.file = request;
-    prompt.answered = Take(prompt.kind, answer);
-    Record(prompt);
-    if (!answer.given) {
-        return std::nullopt;
-    }
-    return answer.file;
+    const Answer answer = Present(prompt);
+    return answer.given ? std::optional<FileAnswer>(answer.file) : std::nullopt;
 }
 
 std::optional<FileAnswer> ScriptedPromptService::ShowSaveFile(const FileRequest& request) {
-    Answer answer;
     ShownPrompt prompt;
     prompt.kind = ShownPrompt::Kind::SaveFile;
     prompt.file = request;
-    prompt.answered = Take(prompt.kind, answer);
-    Record(prompt);
-    if (!answer.given) {
-        return std::nullopt;
-    }
-    return answer.file;
+    const Answer answer = Present(prompt);
+    return answer.given ? std::optional<FileAnswer>(answer.file) : std::nullopt;
 }
 
 std::optional<QColor> ScriptedPromptService::ShowColor(const ColorRequest& request) {
-    Answer answer;
     ShownPrompt prompt;
     prompt.kind = ShownPrompt::Kind::Color;
     prompt.color = request;
-    prompt.answered = Take(prompt.kind, answer);
-    Record(prompt);
-    if (!answer.given) {
-        return std::nullopt;
-    }
-    return answer.color;
+    const Answer answer = Present(prompt);
+    return answer.given ? std::optional<QColor>(answer.color) : std::nullopt;
 }
 
 std::optional<QString> ScriptedPromptService::ShowInput(const InputRequest& request) {
-    Answer answer;
     ShownPrompt prompt;
     prompt.kind = ShownPrompt::Kind::Input;
     prompt.input = request;
-    prompt.answered = Take(prompt.kind, answer);
-    Record(prompt);
-    if (!answer.given) {
-        return std::nullopt;
-    }
-    return answer.input;
+    const Answer answer = Present(prompt);
+    return answer.given ? std::optional<QString>(answer.input) : std::nullopt;
 }

@@ -62,6 +62,8 @@ class ScriptedPromptService final : public PromptService {
     // Takes the next answer into `answer` when it is of this kind (the file kinds share one).
     bool Take(ShownPrompt::Kind kind, Answer& answer);
     void Record(ShownPrompt prompt);
+    // Takes the answer for the prompt (if the script has one of its kind) and records the prompt.
+    Answer Present(ShownPrompt prompt);
 
     std::deque<Answer> script_;
     std::vector<ShownPrompt> shown_;
