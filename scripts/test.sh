@@ -20,4 +20,6 @@ qv_build "$QV_ROOT/build-sanitize" -DQV_SANITIZE=ON
 # The updater's worker thread under ThreadSanitizer: only the runner tests are built and run here.
 cmake -S "$QV_ROOT" -B "$QV_ROOT/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON
 cmake --build "$QV_ROOT/build-tsan" --target library_updater_runner_test
-TSAN_OPTIONS=halt_on_error=1 "$QV_ROOT/build-tsan/bin/library_updater_runner_test"
+# Without address-space randomisation: ThreadSanitizer's runtime cannot map its shadow memory on
+# kernels that randomise with more bits than it was built for.
+TSAN_OPTIONS=halt_on_error=1 setarch "$(uname -m)" -R "$QV_ROOT/build-tsan/bin/library_updater_runner_test"
