@@ -46,8 +46,8 @@ class Interface : public FrameTest {
 };
 
 TEST_F(Interface, InitializeHostsTheNamedClassOrElseTheLinks) {
-    editors.Register(kWyndleClass, EditorSpec{});
-    editors.Register(QStringLiteral("Test.Other"), EditorSpec{});
+    editors.Register(kWyndleClass, TestEditorTraits{});
+    editors.Register(QStringLiteral("Test.Other"), TestEditorTraits{});
     struct Case {
         QString classToOpen;
         QString hosted;
@@ -75,9 +75,9 @@ TEST_F(Interface, InitializeHostsTheNamedClassOrElseTheLinks) {
 }
 
 TEST_F(Interface, SelectingTheHostedClassDoesNothing) {
-    EditorSpec spec;
-    spec.unload = true;
-    editors.Register(kWyndleClass, spec);
+    TestEditorTraits traits;
+    traits.unload = true;
+    editors.Register(kWyndleClass, traits);
     Host();
     iface->Initialize(QString());
     TestEditor* editor = Hosted();
@@ -90,10 +90,10 @@ TEST_F(Interface, SelectingTheHostedClassDoesNothing) {
 }
 
 TEST_F(Interface, OnlyAnEditorWithUnloadUIIsReplacedAndReadinessChangesArePassedOn) {
-    EditorSpec agrees;
+    TestEditorTraits agrees;
     agrees.unload = true;
     editors.Register(kWyndleClass, agrees);
-    editors.Register(QStringLiteral("Test.Stays"), EditorSpec{});
+    editors.Register(QStringLiteral("Test.Stays"), TestEditorTraits{});
     const uint32_t chip = sim.attach("wyndle", 0);
     Host();
     iface->Initialize(QString());
@@ -125,7 +125,7 @@ TEST_F(Interface, OnlyAnEditorWithUnloadUIIsReplacedAndReadinessChangesArePassed
 }
 
 TEST_F(Interface, PacketsGoToTheHostedEditorWhateverItsClass) {
-    editors.Register(QStringLiteral("Test.Other"), EditorSpec{});
+    editors.Register(QStringLiteral("Test.Other"), TestEditorTraits{});
     Host();
     QVPacket packet;
     packet.SetChannel(5);
@@ -138,9 +138,9 @@ TEST_F(Interface, PacketsGoToTheHostedEditorWhateverItsClass) {
 }
 
 TEST_F(Interface, EditorHistoryBecomesTheInterfacesHistory) {
-    EditorSpec spec;
-    spec.history = true;
-    editors.Register(kWyndleClass, spec);
+    TestEditorTraits traits;
+    traits.history = true;
+    editors.Register(kWyndleClass, traits);
     Host();
     iface->Initialize(QString());
     ASSERT_NE(iface->InterfaceHistory(), nullptr);

@@ -29,18 +29,18 @@ class TestBand : public UpdateBand {
 };
 
 // The PWM editor's shape: no history, no clipboard, one Options item, and the inner size it asks for.
-EditorSpec PwmLike() {
-    EditorSpec spec;
-    spec.suggestedWidth = 4455;
-    spec.suggestedHeight = 4215;
-    spec.options = {QStringLiteral("Configure &Controller...")};
-    return spec;
+TestEditorTraits PwmLike() {
+    TestEditorTraits traits;
+    traits.suggestedWidth = 4455;
+    traits.suggestedHeight = 4215;
+    traits.options = {QStringLiteral("Configure &Controller...")};
+    return traits;
 }
 
-EditorSpec WithHistory() {
-    EditorSpec spec;
-    spec.history = true;
-    return spec;
+TestEditorTraits WithHistory() {
+    TestEditorTraits traits;
+    traits.history = true;
+    return traits;
 }
 
 using MainWindow = FrameTest;
@@ -101,10 +101,10 @@ TEST_F(MainWindow, DefaultStartWithTheWyndleAttachedShowsOnlyWhatTheEditorOffers
 }
 
 TEST_F(MainWindow, EditorHostedWhileShownLeavesTheWindowSizeAlone) {
-    EditorSpec first = PwmLike();
+    TestEditorTraits first = PwmLike();
     first.unload = true;
     editors.Register(kWyndleClass, first);
-    EditorSpec second;
+    TestEditorTraits second;
     second.suggestedWidth = 9000;
     second.suggestedHeight = 9000;
     editors.Register(QStringLiteral("Test.Other"), second);
@@ -126,11 +126,11 @@ TEST_F(MainWindow, EditorHostedWhileShownLeavesTheWindowSizeAlone) {
 }
 
 TEST_F(MainWindow, EditorReplacedFromItsOwnHandlerLivesUntilTheHandlerReturns) {
-    EditorSpec switching;
+    TestEditorTraits switching;
     switching.unload = true;
     switching.switchOnPacket = QStringLiteral("Test.Other");
     editors.Register(kWyndleClass, switching);
-    editors.Register(QStringLiteral("Test.Other"), EditorSpec{});
+    editors.Register(QStringLiteral("Test.Other"), TestEditorTraits{});
     MainForm& window = MakeForm();
     QPointer<TestEditor> first = editors.Last();
 
@@ -146,7 +146,7 @@ TEST_F(MainWindow, EditorReplacedFromItsOwnHandlerLivesUntilTheHandlerReturns) {
 }
 
 TEST_F(MainWindow, EditorWithoutOptionsGetsThePlaceholderThatDoesNothing) {
-    editors.Register(kWyndleClass, EditorSpec{});
+    editors.Register(kWyndleClass, TestEditorTraits{});
     MainForm& window = MakeForm();
     ASSERT_EQ(window.OptionsItems().size(), 1u);
     EXPECT_EQ(window.OptionsItems()[0]->text(), QStringLiteral("(No Options)"));
@@ -156,9 +156,9 @@ TEST_F(MainWindow, EditorWithoutOptionsGetsThePlaceholderThatDoesNothing) {
 }
 
 TEST_F(MainWindow, OptionsItemsFollowTheEditorsListAndSendTheirCaption) {
-    EditorSpec spec = PwmLike();
-    spec.options.append(QStringLiteral("Second"));
-    editors.Register(kWyndleClass, spec);
+    TestEditorTraits traits = PwmLike();
+    traits.options.append(QStringLiteral("Second"));
+    editors.Register(kWyndleClass, traits);
     MainForm& window = MakeForm();
     EXPECT_EQ(Captions(window.OptionsItems()),
               (std::vector<QString>{QStringLiteral("Configure &Controller..."), QStringLiteral("Second")}));
@@ -205,9 +205,9 @@ TEST_F(MainWindow, HistoryShowsTheFileCommandsAndDrivesUndoAndCaption) {
 }
 
 TEST_F(MainWindow, ClipboardItemsFollowTheEditorsAnswers) {
-    EditorSpec spec;
-    spec.clipboard = true;
-    editors.Register(kWyndleClass, spec);
+    TestEditorTraits traits;
+    traits.clipboard = true;
+    editors.Register(kWyndleClass, traits);
     MainForm& window = MakeForm();
     TestEditor* editor = editors.Last();
     EXPECT_TRUE(MenuOf("mnuEdit")->menuAction()->isVisible());
@@ -329,7 +329,7 @@ TEST_F(MainWindow, ExitClosesACleanWindowWithoutAsking) {
 }
 
 TEST_F(MainWindow, TimerStepsTheLinkEvery50Ms) {
-    editors.Register(kWyndleClass, EditorSpec{});
+    editors.Register(kWyndleClass, TestEditorTraits{});
     const uint32_t chip = sim.attach("wyndle", 0);
     MainForm& window = MakeForm();
     EXPECT_EQ(window.UpdateTimer()->interval(), 50);
@@ -339,7 +339,7 @@ TEST_F(MainWindow, TimerStepsTheLinkEvery50Ms) {
 }
 
 TEST_F(MainWindow, DebugSwitchOpensTheDebugWindowAtTheFirstLine) {
-    editors.Register(kWyndleClass, EditorSpec{});
+    editors.Register(kWyndleClass, TestEditorTraits{});
     MakeLink(QStringLiteral("-DEBUG"));
     MainForm& window = MakeForm();
     ASSERT_NE(window.DebugWindow(), nullptr);
@@ -355,7 +355,7 @@ TEST_F(MainWindow, DebugSwitchOpensTheDebugWindowAtTheFirstLine) {
 }
 
 TEST_F(MainWindow, WithoutTheDebugSwitchNoDebugWindowOpens) {
-    editors.Register(kWyndleClass, EditorSpec{});
+    editors.Register(kWyndleClass, TestEditorTraits{});
     MainForm& window = MakeForm();
     sim.attach("wyndle", 0);
     Step(3);
@@ -363,9 +363,9 @@ TEST_F(MainWindow, WithoutTheDebugSwitchNoDebugWindowOpens) {
 }
 
 TEST_F(MainWindow, UnknownClassKeepsTheHostedEditor) {
-    EditorSpec spec;
-    spec.unload = true;
-    editors.Register(kWyndleClass, spec);
+    TestEditorTraits traits;
+    traits.unload = true;
+    editors.Register(kWyndleClass, traits);
     MakeLink(QString(), true);
     MainForm& window = MakeForm();
     TestEditor* editor = editors.Last();
@@ -376,7 +376,7 @@ TEST_F(MainWindow, UnknownClassKeepsTheHostedEditor) {
 }
 
 TEST_F(MainWindow, AboutBoxOpensOnceAndComesToTheFront) {
-    editors.Register(kWyndleClass, EditorSpec{});
+    editors.Register(kWyndleClass, TestEditorTraits{});
     MainForm& window = MakeForm();
     window.show();
     Item("mnuHelpAbout")->trigger();

@@ -16,7 +16,7 @@ class RecentFiles : public FrameTest {
   protected:
     void SetUp() override {
         FrameTest::SetUp();
-        editors.Register(kWyndleClass, EditorSpec{});
+        editors.Register(kWyndleClass, TestEditorTraits{});
         MakeLink();
         iface = std::make_unique<QVInterface>(editors.factory());
         iface->Initialize(kWyndleClass);
@@ -154,9 +154,9 @@ class RecentFileMenu : public FrameTest {
   protected:
     void SetUp() override {
         FrameTest::SetUp();
-        EditorSpec spec;
-        spec.history = true;
-        editors.Register(kWyndleClass, spec);
+        TestEditorTraits traits;
+        traits.history = true;
+        editors.Register(kWyndleClass, traits);
     }
 
     QString Document(const std::string& relative) {

@@ -22,7 +22,7 @@ TEST_F(ReinstallDrivers, RestartMessageFollowsOnlyAStartedInstaller) {
         script << "#!/bin/sh\necho started > \"$QV_TEST_MARKER\"\n";
     }
     ASSERT_EQ(chmod(installer.c_str(), 0755), 0);
-    editors.Register(kWyndleClass, EditorSpec{});
+    editors.Register(kWyndleClass, TestEditorTraits{});
     MakeForm();
 
     Item("mnuHelpTroubleshootingReinstallTavrelDrivers")->trigger();

@@ -29,7 +29,7 @@ using ProgrammerScreen = FrameTest;
 
 TEST_F(ProgrammerScreen, BlankChipIsProgrammedAndDetectedAsAWyndleAfterReplugging) {
     MakeLink(QStringLiteral("-program"), true);
-    editors.Register(kWyndleClass, EditorSpec{});
+    editors.Register(kWyndleClass, TestEditorTraits{});
     const uint32_t location = sim.attach("blank", 0);
     MainForm& window = MakeForm();
     window.show();
@@ -186,7 +186,7 @@ TEST_F(Troubleshooting, ReprogramReportsEachOutcome) {
         SCOPED_TRACE(c.name);
         sim.reset();
         prompts.Clear();
-        editors.Register(kWyndleClass, EditorSpec{});
+        editors.Register(kWyndleClass, TestEditorTraits{});
         MakeLink();
         MakeForm();
         uint32_t location = 0;
@@ -229,7 +229,7 @@ TEST_F(Troubleshooting, PowerCyclePulsesTheResetLineOfTheAttachedDevice) {
         SCOPED_TRACE(c.name);
         sim.reset();
         prompts.Clear();
-        editors.Register(kWyndleClass, EditorSpec{});
+        editors.Register(kWyndleClass, TestEditorTraits{});
         MakeLink();
         MakeForm();
         const uint32_t location = sim.attach("wyndle", 0);

@@ -27,9 +27,9 @@ class StartupTest : public FrameTest {
   protected:
     void SetUp() override {
         FrameTest::SetUp();
-        EditorSpec spec;
-        spec.history = true;
-        editors.Register(kWyndleClass, spec);
+        TestEditorTraits traits;
+        traits.history = true;
+        editors.Register(kWyndleClass, traits);
         MakeLink();
     }
 

@@ -42,14 +42,14 @@ History* MakeDocumentHistory(QObject* parent) {
     return history;
 }
 
-TestEditor::TestEditor(const QString& name, const EditorSpec& spec, QWidget* parent)
-    : EditorControl(parent), className(name), spec_(spec), messenger_(new Messenger(this)) {
-    if (spec.history) {
+TestEditor::TestEditor(const QString& name, const TestEditorTraits& traits, QWidget* parent)
+    : EditorControl(parent), className(name), traits_(traits), messenger_(new Messenger(this)) {
+    if (traits.history) {
         history_ = MakeDocumentHistory(this);
     }
-    if (!spec.options.isEmpty()) {
+    if (!traits.options.isEmpty()) {
         optionsMenu_ = new MenuList(this);
-        for (const QString& item : spec.options) {
+        for (const QString& item : traits.options) {
             optionsMenu_->Add(item);
         }
         optionsMenu_->Initialize(messenger_);
@@ -63,8 +63,8 @@ TestEditor::TestEditor(const QString& name, const EditorSpec& spec, QWidget* par
 }
 
 void TestEditor::ProcessPacket(QVPacket& packet) {
-    if (!spec_.switchOnPacket.isEmpty() && changer) {
-        changer->SetClass(spec_.switchOnPacket);
+    if (!traits_.switchOnPacket.isEmpty() && changer) {
+        changer->SetClass(traits_.switchOnPacket);
     }
     // Still running in the replaced editor: it must still be there.
     packets.push_back(QString::number(packet.Channel()) + QStringLiteral(" [") + packet.buffer().ToString() +
@@ -72,11 +72,11 @@ void TestEditor::ProcessPacket(QVPacket& packet) {
 }
 
 bool TestEditor::GetSuggestedClientSize(int& width, int& height) {
-    if (spec_.suggestedWidth <= 0) {
+    if (traits_.suggestedWidth <= 0) {
         return false;
     }
-    width = spec_.suggestedWidth;
-    height = spec_.suggestedHeight;
+    width = traits_.suggestedWidth;
+    height = traits_.suggestedHeight;
     return true;
 }
 
@@ -100,9 +100,9 @@ TestEditors::TestEditors() {
     RegisterFrameScreens(factory_);
 }
 
-void TestEditors::Register(const QString& className, const EditorSpec& spec) {
-    factory_.Register(className, [this, className, spec](QWidget* parent) {
-        auto* editor = new TestEditor(className, spec, parent);
+void TestEditors::Register(const QString& className, const TestEditorTraits& traits) {
+    factory_.Register(className, [this, className, traits](QWidget* parent) {
+        auto* editor = new TestEditor(className, traits, parent);
         made_.emplace_back(editor);
         return editor;
     });

@@ -20,7 +20,7 @@
 
 namespace frametest {
 
-struct EditorSpec {
+struct TestEditorTraits {
     bool history = false;    // a History that reads and writes "Marker" records
     bool unload = false;     // agrees to be replaced
     int suggestedWidth = 0;  // twips; 0 asks for no size
@@ -33,17 +33,17 @@ struct EditorSpec {
 class TestEditor : public EditorControl {
     Q_OBJECT
   public:
-    TestEditor(const QString& className, const EditorSpec& spec, QWidget* parent);
+    TestEditor(const QString& className, const TestEditorTraits& traits, QWidget* parent);
 
     void UpdateReadyState(bool ready) override { readyCalls.push_back(ready); }
     void ProcessPacket(QVPacket& packet) override;
-    bool UnloadUI() override { return spec_.unload; }
+    bool UnloadUI() override { return traits_.unload; }
     bool SetInterfaceChanger(QVInterfaceChanger* changer) override {
         this->changer = changer;
         return true;
     }
     History* historyObject() override { return history_; }
-    Messenger* Clipboard_Messenger() override { return spec_.clipboard ? messenger_ : nullptr; }
+    Messenger* Clipboard_Messenger() override { return traits_.clipboard ? messenger_ : nullptr; }
     MenuList* OptionsMenu() override { return optionsMenu_; }
     bool SetDebugger(QVDebugger* debugger) override {
         this->debugger = debugger;
@@ -51,7 +51,7 @@ class TestEditor : public EditorControl {
     }
     bool GetSuggestedClientSize(int& width, int& height) override;
 
-    bool HasClipboard() const override { return spec_.clipboard; }
+    bool HasClipboard() const override { return traits_.clipboard; }
     bool Clipboard_CanCut() override { return can[0]; }
     bool Clipboard_CanCopy() override { return can[1]; }
     bool Clipboard_CanPaste() override;
@@ -77,7 +77,7 @@ class TestEditor : public EditorControl {
     bool canPasteThrows = false;
 
   private:
-    EditorSpec spec_;
+    TestEditorTraits traits_;
     History* history_ = nullptr;
     Messenger* messenger_;
     MenuList* optionsMenu_ = nullptr;
@@ -106,7 +106,7 @@ class TestEditors {
   public:
     TestEditors();
 
-    void Register(const QString& className, const EditorSpec& spec);
+    void Register(const QString& className, const TestEditorTraits& traits);
     const EditorFactory& factory() const { return factory_; }
 
     // Every test editor made, oldest first (null once deleted).

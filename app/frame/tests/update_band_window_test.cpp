@@ -42,12 +42,12 @@ bool WaitFor(const std::function<bool()>& condition) {
 }
 
 // An editor that keeps a document, at the PWM editor's size.
-EditorSpec DocumentEditor() {
-    EditorSpec spec;
-    spec.history = true;
-    spec.suggestedWidth = 4455;
-    spec.suggestedHeight = 4215;
-    return spec;
+TestEditorTraits DocumentEditor() {
+    TestEditorTraits traits;
+    traits.history = true;
+    traits.suggestedWidth = 4455;
+    traits.suggestedHeight = 4215;
+    return traits;
 }
 
 class BandInWindow : public FrameTest {
