@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <iosfwd>
 #include <list>
@@ -175,6 +176,8 @@ class Patcher {
     std::filesystem::path root;
     // Compressed bytes not yet taken by the decompressor, and what the current transfer has done.
     std::vector<char> pendingInput;
+    // An exception raised inside libcurl's write callback, raised again once libcurl has returned.
+    std::exception_ptr receiveFailure;
     std::vector<char> outputBlock;
     bool memoryTransfer = false;
     bool streamEnded = false;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "library/updater/patcher.h"
 
@@ -118,7 +119,14 @@ void Patcher::EndTransfer() {
 }
 
 size_t Patcher::WriteCallback(char* data, size_t size, size_t count, void* patcher) {
-    return static_cast<Patcher*>(patcher)->Receive(data, size * count);
+    // No exception may unwind through libcurl: keep it, end the transfer, and raise it in Process.
+    auto* self = static_cast<Patcher*>(patcher);
+    try {
+        return self->Receive(data, size * count);
+    } catch (...) {
+        self->receiveFailure = std::current_exception();
+        return 0;
+    }
 }
 
 bool Patcher::ReceiveFailed(const std::string& text) {
@@ -225,6 +233,11 @@ void Patcher::Process(bool& moreWork, bool& changed, long timeoutSeconds, long t
     do {
         code = curl_multi_perform(multiHandle, &running);
     } while (code == CURLM_CALL_MULTI_PERFORM);
+    if (receiveFailure) {
+        const std::exception_ptr failure = std::exchange(receiveFailure, nullptr);
+        EndTransfer();
+        std::rethrow_exception(failure);
+    }
     if (code != CURLM_OK) {
         throw std::runtime_error("Error polling CURL multi handle.");
     }

@@ -166,6 +166,26 @@ TEST_F(Check, StalledServerTimesOut) {
     EXPECT_EQ(recorder.errors, (Strings{"cURL error 28."}));
 }
 
+TEST_F(Check, AFailureWhileDataArrivesIsRaisedOnceLibcurlHasReturned) {
+    Publish();
+    SetLocalVersion("an older version");
+    auto patcher = StartCheck();
+    patcher->SetFileChangeCallback(
+        [](Patcher&, void*, const FileProgress& progress) {
+            if (progress.bytesReceived > 0) {
+                throw std::runtime_error("no room for the progress");
+            }
+        },
+        nullptr);
+    try {
+        Drive(*patcher);
+        ADD_FAILURE() << "the failure was lost";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "no room for the progress");
+    }
+    EXPECT_EQ(server->Requests().size(), 1u);
+}
+
 TEST_F(Check, DecompressionBlockByBlock) {
     // The receiver is fed directly so that block boundaries are exact.
     const std::string compressed = qvupdatetool::Compress("<Installation/>");
