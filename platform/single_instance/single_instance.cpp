@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QtEndian>
 
 namespace qvinstance {
@@ -22,6 +23,13 @@ constexpr int kConnectTimeoutMs = 1000;
 // The first instance may be inside a message box while it opens the document.
 constexpr int kHandledTimeoutMs = 120000;
 constexpr quint32 kMaxData = 1 << 20;
+
+// A real folder (not a link) that only this user owns and can enter.
+bool IsPrivateFolder(const QString& folder) {
+    struct stat info {};
+    return lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == getuid() && (info.st_mode & 077) == 0;
+}
 
 }  // namespace
 
@@ -41,7 +49,15 @@ QString SingleInstance::RuntimeFolder() {
     }
     const QString folder = QDir::tempPath() + QStringLiteral("/qv-") + QString::number(getuid());
     mkdir(QFile::encodeName(folder).constData(), 0700);
-    return folder;
+    if (IsPrivateFolder(folder)) {
+        return folder;
+    }
+    // The name in /tmp is taken by someone else (or open to others): use a folder in our own home.
+    const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                        QStringLiteral("/qv-run");
+    QDir().mkpath(own);
+    chmod(QFile::encodeName(own).constData(), 0700);
+    return own;
 }
 
 QString SingleInstance::SocketPath() const {

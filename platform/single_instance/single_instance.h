@@ -38,7 +38,8 @@ public:
     // Sends one copy-data message and waits until the first instance handled it.
     bool SendCopyData(quint32 tag, const QByteArray& data) const;
 
-    // Where the lock file and the socket live: $XDG_RUNTIME_DIR, else a private folder in /tmp.
+    // Where the lock file and the socket live: $XDG_RUNTIME_DIR, else a private folder in /tmp, else
+    // (when that name is taken by someone else) one in the user's cache folder.
     static QString RuntimeFolder();
     QString SocketPath() const;
 

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
 #include <thread>
 
@@ -31,6 +34,34 @@ bool RunLater(Body body) {
     }
     later.join();
     return result == 1;
+}
+
+// Without a runtime folder the socket lives in /tmp, but only in a folder nobody else can reach.
+TEST(SingleInstanceFolder, ATmpFolderOthersCanReachIsNotUsed) {
+    namespace fs = std::filesystem;
+    qvtest::TempDir tmp;
+    qvtest::TempDir cache;
+    qvtest::ScopedEnv noRuntime{"XDG_RUNTIME_DIR", ""};
+    qvtest::ScopedEnv tmpSetting{"TMPDIR", tmp.path().string()};
+    qvtest::ScopedEnv cacheSetting{"XDG_CACHE_HOME", cache.path().string()};
+    const fs::path inTmp = tmp.path() / ("qv-" + std::to_string(getuid()));
+    const fs::path inCache = cache.path() / "qv-run";
+    const auto modeOf = [](const fs::path& folder) {
+        struct stat info {};
+        lstat(folder.c_str(), &info);
+        return info.st_mode & 07777;
+    };
+
+    EXPECT_EQ(SingleInstance::RuntimeFolder().toStdString(), inTmp.string());
+    EXPECT_EQ(modeOf(inTmp), 0700u);
+
+    chmod(inTmp.c_str(), 0777);
+    EXPECT_EQ(SingleInstance::RuntimeFolder().toStdString(), inCache.string());
+    EXPECT_EQ(modeOf(inCache), 0700u);
+
+    fs::remove(inTmp);
+    fs::create_directory_symlink(inCache, inTmp);
+    EXPECT_EQ(SingleInstance::RuntimeFolder().toStdString(), inCache.string());
 }
 
 TEST_F(SingleInstanceTest, OnlyOneInstanceHoldsTheLock) {
