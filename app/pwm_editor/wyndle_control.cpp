@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "app/frame/branding.h"
+#include "app/frame/fit_caption.h"
 #include "app/frame/prompt_service.h"
 #include "app/frame/qv_debug.h"
 #include "app/frame/qv_utilities.h"
@@ -124,6 +125,7 @@ WyndleControl::WyndleControl(QWidget* parent) : EditorControl(parent) {
             auto* button = new QPushButton(caption, frame);
             button->setObjectName(name + QStringLiteral("_") + number);
             button->setGeometry(Px(left), Px(top), Px(1935), Px(495));
+            FitCaption(button);
             return button;
         };
         openButton[i] = makeButton(QStringLiteral("Load from Disk"), QStringLiteral("OpenButton"), 120, 720);

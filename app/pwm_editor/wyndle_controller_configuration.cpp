@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/frame/fit_caption.h"
 #include "app/link/event_entry.h"
 #include "app/pwm_editor/wyndle_control.h"
 
@@ -27,6 +28,7 @@ WyndleControllerConfiguration::WyndleControllerConfiguration(QWidget* owner)
     label1 = new QLabel(QStringLiteral("Receiver Number:"), this);
     label1->setObjectName(QStringLiteral("Label1"));
     label1->setGeometry(Px(120), Px(120), Px(1455), Px(255));
+    FitCaption(label1);
 
     receiverGroup = new QButtonGroup(this);
     for (int i = 0; i < 3; ++i) {

@@ -53,8 +53,8 @@ QString SingleInstance::RuntimeFolder() {
         return folder;
     }
     // The name in /tmp is taken by someone else (or open to others): use a folder in our own home.
-    const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-                        QStringLiteral("/qv-run");
+    const QString own =
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/qv-run");
     QDir().mkpath(own);
     chmod(QFile::encodeName(own).constData(), 0700);
     return own;

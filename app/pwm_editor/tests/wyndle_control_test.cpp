@@ -3,7 +3,9 @@
 
 #include <bzlib.h>
 
+#include <QAbstractButton>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <fstream>
@@ -15,6 +17,19 @@
 #include "platform/strings/bstr.h"
 
 namespace {
+
+// The names of a form's buttons and labels whose captions its designed sizes would cut off.
+std::string CutCaptions(const QWidget* form) {
+    std::string cut;
+    for (const QWidget* control : form->findChildren<QWidget*>()) {
+        const bool captioned =
+            qobject_cast<const QAbstractButton*>(control) || qobject_cast<const QLabel*>(control);
+        if (captioned && control->sizeHint().width() > control->width()) {
+            cut += (cut.empty() ? "" : " ") + control->objectName().toStdString();
+        }
+    }
+    return cut;
+}
 
 using namespace pwmtest;
 
@@ -119,6 +134,7 @@ TEST_F(WyndleEditor, ShowsTwoProgramsWithTheirCommands) {
         EXPECT_EQ(history->Filter(), QStringLiteral("Wyndle Programs (*.Wyndle)|*.Wyndle"));
         EXPECT_EQ(history->ManagingControl(), editor.data());
     }
+    EXPECT_EQ(CutCaptions(editor.data()), "");
 }
 
 TEST_F(WyndleEditor, DownloadsAProgramInBlocksOf128) {
@@ -526,6 +542,7 @@ TEST_F(Configuration, ReadsTheReceiverNumberAndWritesTheChosenOne) {
     EXPECT_EQ(dialog->parentWidget(), formWindow.get()) << "owned by the window the changer gives";
     EXPECT_EQ(dialog->size(), QSize(249, 73));
     EXPECT_EQ(dialog->Label1()->text(), QStringLiteral("Receiver Number:"));
+    EXPECT_EQ(CutCaptions(dialog.data()), "");
     EXPECT_TRUE(dialog->OKButton()->isDefault());
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(dialog->OptReceiver(i)->text(), QString::number(i + 1));

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "platform/single_instance/single_instance.h"
@@ -16,7 +16,7 @@ namespace {
 using qvinstance::SingleInstance;
 
 class SingleInstanceTest : public testing::Test {
-protected:
+  protected:
     qvtest::TempDir runtime;
     qvtest::ScopedEnv env{"XDG_RUNTIME_DIR", runtime.path().string()};
 };
