@@ -694,18 +694,12 @@ void MainForm::mnuHelpAbout_Click() {
 }
 
 void MainForm::mnuHelpTroubleshootingPowerCycle_Click() {
-    PromptService& prompts = PromptService::Current();
-    prompts.SetHourglass(true);
-    try {
-        QVCommLink& link = QVComm::CommLink();
-        link.DisconnectAndBlock(true);
-        link.ResetDevice();
-        link.UpdateReadyState();
-    } catch (...) {
-        prompts.SetHourglass(false);
-        throw;
-    }
-    prompts.SetHourglass(false);
+    DefaultPointerAtEnd pointer;
+    PromptService::Current().SetHourglass(true);
+    QVCommLink& link = QVComm::CommLink();
+    link.DisconnectAndBlock(true);
+    link.ResetDevice();
+    link.UpdateReadyState();
 }
 
 void MainForm::mnuHelpTroubleshootingReinstallTavrelDrivers_Click() {
@@ -725,16 +719,12 @@ void MainForm::mnuHelpTroubleshootingReprogramTavrelEEPROM_Click() {
                              PromptIcon::Critical, QStringLiteral("Error"));
         return;
     }
-    PromptService& prompts = PromptService::Current();
-    prompts.SetHourglass(true);
     bool programmed = false;
-    try {
+    {
+        DefaultPointerAtEnd pointer;
+        PromptService::Current().SetHourglass(true);
         programmed = QVFlash::ReprogramEEPROM();
-    } catch (...) {
-        prompts.SetHourglass(false);
-        throw;
     }
-    prompts.SetHourglass(false);
     if (!programmed) {
         Prompts::ShowMessage(
             QStringLiteral("An error occured reprogramming the ") + p + QStringLiteral(" EEPROM."),

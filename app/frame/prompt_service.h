@@ -99,6 +99,15 @@ class QtPromptService final : public PromptService {
     void ApplyHourglass(bool on) override;
 };
 
+// Puts the normal pointer back however the operation it guards ends.
+class DefaultPointerAtEnd {
+  public:
+    DefaultPointerAtEnd() = default;
+    ~DefaultPointerAtEnd() { PromptService::Current().SetHourglass(false); }
+    DefaultPointerAtEnd(const DefaultPointerAtEnd&) = delete;
+    DefaultPointerAtEnd& operator=(const DefaultPointerAtEnd&) = delete;
+};
+
 // Installs a service for the lifetime of the object and puts the previous one back after.
 class ScopedPromptService {
   public:

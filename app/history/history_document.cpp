@@ -25,15 +25,6 @@ void SetHourglass(bool on) {
     PromptService::Current().SetHourglass(on);
 }
 
-// Puts the default pointer back however the operation ends.
-class DefaultPointerAtEnd {
-  public:
-    DefaultPointerAtEnd() = default;
-    ~DefaultPointerAtEnd() { SetHourglass(false); }
-    DefaultPointerAtEnd(const DefaultPointerAtEnd&) = delete;
-    DefaultPointerAtEnd& operator=(const DefaultPointerAtEnd&) = delete;
-};
-
 void ShowError(const QString& text) {
     SetHourglass(false);
     Prompts::ShowError(text);

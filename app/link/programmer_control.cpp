@@ -65,21 +65,12 @@ void ProgrammerControl::resizeEvent(QResizeEvent* event) {
 }
 
 void ProgrammerControl::ProgramButton_Click() {
-    PromptService& prompts = PromptService::Current();
-    prompts.SetHourglass(true);
-    bool programmed = false;
-    try {
-        programmed = QVFlash::ReprogramEEPROM();
-    } catch (...) {
-        prompts.SetHourglass(false);
-        throw;
-    }
-    if (programmed) {
+    DefaultPointerAtEnd pointer;  // the failure's message puts it back before it shows
+    PromptService::Current().SetHourglass(true);
+    if (QVFlash::ReprogramEEPROM()) {
         stateLabel_->setText(kComplete);
         QApplication::beep();
-        prompts.SetHourglass(false);
     } else {
-        prompts.SetHourglass(false);
         stateLabel_->setText(kFailed);
         Prompts::ShowMessage(kFailed, QMessageBox::Ok, PromptIcon::Warning, QStringLiteral("Error"));
     }

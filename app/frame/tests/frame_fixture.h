@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QTimer>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "app/frame/scripted_prompt_service.h"
 #include "app/frame/startup_switches.h"
 #include "app/frame/tests/test_editors.h"
+#include "app/history/history.h"
+#include "app/history/qv_do_nothing_change.h"
 #include "app/link/qv_comm_link.h"
 #include "app/qvlib/qvlib.h"
 #include "platform/clock/ms_clock.h"
@@ -120,6 +123,19 @@ class FrameTest : public ::testing::Test {
 
     QVCommLink& link() { return *link_; }
     std::filesystem::path Home() const { return home_.path(); }
+
+    // Saves a document of the test editors' history, one record long, at `relative` below Home();
+    // its full path.
+    QString SaveDocument(const std::filesystem::path& relative) {
+        const std::filesystem::path path = Home() / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::unique_ptr<History> history(MakeDocumentHistory(nullptr));
+        history->Record(std::make_shared<QVDoNothingChange>());
+        prompts.AnswerFile(FileAnswer{QString::fromStdString(path.string()), 1});
+        EXPECT_TRUE(history->SaveHistoryAs());
+        prompts.Clear();
+        return QString::fromStdString(path.string());
+    }
 
     QAction* Item(const char* name) { return form->MenuItem(QLatin1String(name)); }
     QMenu* MenuOf(const char* name) { return form->Menu(QLatin1String(name)); }

@@ -4,7 +4,6 @@
 #include "app/frame/mru_list.h"
 #include "app/frame/registry_key.h"
 #include "app/frame/tests/frame_fixture.h"
-#include "app/history/qv_do_nothing_change.h"
 #include "app/link/qv_interface.h"
 
 namespace frametest {
@@ -159,16 +158,7 @@ class RecentFileMenu : public FrameTest {
         editors.Register(kWyndleClass, traits);
     }
 
-    QString Document(const std::string& relative) {
-        const std::filesystem::path path = Home() / "docs" / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::unique_ptr<History> history(MakeDocumentHistory(nullptr));
-        history->Record(std::make_shared<QVDoNothingChange>());
-        prompts.AnswerFile(FileAnswer{QString::fromStdString(path.string()), 1});
-        EXPECT_TRUE(history->SaveHistoryAs());
-        prompts.Clear();
-        return QString::fromStdString(path.string());
-    }
+    QString Document(const std::string& relative) { return SaveDocument("docs/" + relative); }
 
     std::vector<QString> MenuCaptions() { return Captions(form->RecentFileItems()); }
 

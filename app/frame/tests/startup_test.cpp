@@ -8,7 +8,6 @@
 #include "app/frame/mru_list.h"
 #include "app/frame/startup.h"
 #include "app/frame/tests/frame_fixture.h"
-#include "app/history/qv_do_nothing_change.h"
 #include "platform/single_instance/single_instance.h"
 
 namespace frametest {
@@ -58,21 +57,10 @@ class StartupTest : public FrameTest {
         }
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     }
-
-    QString Document(const std::string& name) {
-        const std::filesystem::path path = Home() / name;
-        std::filesystem::create_directories(path.parent_path());
-        std::unique_ptr<History> history(MakeDocumentHistory(nullptr));
-        history->Record(std::make_shared<QVDoNothingChange>());
-        prompts.AnswerFile(FileAnswer{QString::fromStdString(path.string()), 1});
-        EXPECT_TRUE(history->SaveHistoryAs());
-        prompts.Clear();
-        return QString::fromStdString(path.string());
-    }
 };
 
 TEST_F(StartupTest, SecondInstanceHandsItsDocumentToTheFirstAndEnds) {
-    const QString document = Document("my files/ünïcode & more.Wyndle");
+    const QString document = SaveDocument("my files/ünïcode & more.Wyndle");
     ASSERT_TRUE(Startup::Main(QString(), editors.factory()));
     MainForm* first = Startup::GlobalMainForm();
     ASSERT_NE(first, nullptr);
@@ -101,7 +89,7 @@ TEST_F(StartupTest, SecondInstanceHandsItsDocumentToTheFirstAndEnds) {
 TEST_F(StartupTest, LaterInstanceThatFindsNoWindowEndsSilently) {
     qvinstance::SingleInstance holder(Branding::InstanceProperty());
     ASSERT_TRUE(holder.AcquireFirstInstanceLock());
-    EXPECT_EQ(RunProgram({Document("a.Wyndle")}), 0);
+    EXPECT_EQ(RunProgram({SaveDocument("a.Wyndle")}), 0);
     EXPECT_FALSE(Startup::Main(QString(), editors.factory()));
     EXPECT_EQ(Startup::GlobalMainForm(), nullptr);
 }
@@ -123,7 +111,7 @@ TEST_F(StartupTest, RegisterWritesTheAssociationsAndEndsWithoutAWindow) {
 }
 
 TEST_F(StartupTest, CopyDataOpensOnlyTaggedNonEmptyPaths) {
-    const QString document = Document("b.Wyndle");
+    const QString document = SaveDocument("b.Wyndle");
     ASSERT_TRUE(Startup::Main(QString(), editors.factory()));
     MainForm* window = Startup::GlobalMainForm();
     Startup::HandleCopyData(101, document.toUtf8());
