@@ -21,7 +21,7 @@
 #include "app/frame/startup.h"
 #include "app/frame/tests/software_update_band_access.h"
 #include "app/qvlib/qvlib.h"
-#include "library/updater/tests/http_test_server.h"
+#include "library/updater/tests/update_fixture.h"
 #include "platform/clock/ms_clock.h"
 #include "tools/testsupport/test_support.h"
 #include "tools/updatetool/update_signing.h"
@@ -34,14 +34,8 @@ using Access = SoftwareUpdateBandTestAccess;
 using updatebandtest::PollUntilMode;
 using updatebandtest::PollUntilStopped;
 using Clock = std::chrono::steady_clock;
-using updatertest::HttpTestServer;
-
-constexpr const char* kBasePath = "/QVUpdate/Tavrel";
-
-const qvupdatetool::SigningKey& Key() {
-    static const qvupdatetool::SigningKey key = qvupdatetool::GenerateKey();
-    return key;
-}
+using updatertest::kBasePath;
+using updatertest::TestKey;
 
 // Places the band as the main window does: along the bottom edge, shown only while it is in view.
 class TestHost : public QWidget {
@@ -60,25 +54,18 @@ class TestHost : public QWidget {
     SoftwareUpdateBand* band;
 };
 
-class UpdateBand : public testing::Test {
+class UpdateBand : public updatertest::UpdateFixture {
   protected:
     UpdateBand() {
         QVLib::UC_Reset();
-        qvupdatetool::WriteFile(source.path() / "Wyndle", "program version 2");
-        qvupdatetool::WriteFile(root.path() / "Wyndle", "program version 1");
+        WriteSource("Wyndle", "program version 2");
+        WriteInstalled("Wyndle", "program version 1");
         QVRegistry::SelectUserHive();
     }
     ~UpdateBand() override { QVLib::UC_Reset(); }
 
-    fs::path TreeFolder() const { return serverFolder.path() / "QVUpdate" / "Tavrel"; }
     void Publish(const std::string& changeLog = "") {
-        qvupdatetool::TreeOptions options;
-        options.changeLog = changeLog;
-        qvupdatetool::BuildTree(Key(), source.path(), TreeFolder(), options);
-    }
-    long Requests(const std::string& below) const {
-        const auto paths = server.RequestPaths();
-        return std::count(paths.begin(), paths.end(), std::string(kBasePath) + "/" + below);
+        UpdateFixture::Publish(updatertest::ChangeLogOption(changeLog));
     }
 
     int Slide(SoftwareUpdateBand& band) { return updatebandtest::Slide(band, clock); }
@@ -91,16 +78,10 @@ class UpdateBand : public testing::Test {
     static bool Shown(SoftwareUpdateBand& band, const char* name) {
         return band.findChild<QWidget*>(name)->isVisibleTo(&band);
     }
-    qvtest::TempDir source;
-    qvtest::TempDir serverFolder;
-    qvtest::TempDir root;
     qvtest::TempDir config;
-    HttpTestServer server{serverFolder.path()};
-    qvtest::ScopedEnv rootSetting{"QVLIB_UPDATE_ROOT", root.path().string()};
-    qvtest::ScopedEnv urlSetting{"QVLIB_UPDATE_BASE_URL", server.Url(kBasePath)};
-    qvtest::ScopedEnv keySetting{"QVLIB_UPDATE_KEY", qvupdatetool::PublicKeyText(Key())};
+    qvtest::ScopedEnv urlSetting{"QVLIB_UPDATE_BASE_URL", BaseUrl()};
+    qvtest::ScopedEnv keySetting{"QVLIB_UPDATE_KEY", qvupdatetool::PublicKeyText(TestKey())};
     qvtest::ScopedEnv configSetting{"XDG_CONFIG_HOME", config.path().string()};
-    qvtest::ScopedEnv osSetting{"QV_OS_VERSION", "nt-6.0"};
     qvclock::ManualClock clock{1000};
     qvclock::ScopedClock useClock{clock};
 };
@@ -244,7 +225,7 @@ TEST_F(UpdateBand, FailuresShowOnlyOnceTheBandIsInView) {
     {
         SCOPED_TRACE("failed download");
         Publish();
-        server.SetRoute(std::string(kBasePath) + "/Download/Wyndle.bz2", {404, "", {}});
+        server->SetRoute(std::string(kBasePath) + "/Download/Wyndle.bz2", {404, "", {}});
         TestHost host;
         SoftwareUpdateBand& band = *host.band;
         ASSERT_TRUE(PollUntilMode(band, 1));
@@ -258,8 +239,8 @@ TEST_F(UpdateBand, FailuresShowOnlyOnceTheBandIsInView) {
     }
     {
         SCOPED_TRACE("settings key cannot be opened");
-        server.SetRoute(std::string(kBasePath) + "/Download/Wyndle.bz2",
-                        {200, qvupdatetool::ReadFile(TreeFolder() / "Download" / "Wyndle.bz2"), {}});
+        server->SetRoute(std::string(kBasePath) + "/Download/Wyndle.bz2",
+                         {200, qvupdatetool::ReadFile(TreeFolder() / "Download" / "Wyndle.bz2"), {}});
         qvupdatetool::WriteFile(config.path() / "not a folder", "");
         qvtest::ScopedEnv brokenConfig("XDG_CONFIG_HOME", (config.path() / "not a folder").string());
         TestHost host;

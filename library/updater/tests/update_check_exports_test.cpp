@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/qvlib/qvlib.h"
-#include "library/updater/tests/http_test_server.h"
+#include "library/updater/tests/update_fixture.h"
 #include "platform/strings/bstr.h"
 #include "tools/testsupport/test_support.h"
 #include "tools/updatetool/update_signing.h"
@@ -24,13 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using updatertest::HttpTestServer;
-
-constexpr const char* kBasePath = "/QVUpdate/Tavrel";
-
-const qvupdatetool::SigningKey& Key() {
-    static const qvupdatetool::SigningKey key = qvupdatetool::GenerateKey();
-    return key;
-}
+using updatertest::kBasePath;
+using updatertest::TestKey;
 
 // Waits generously; a condition that never comes true fails the test instead of hanging it.
 bool WaitFor(const std::function<bool()>& condition) {
@@ -50,7 +45,7 @@ std::u16string ChangeLog() {
     return text.units();
 }
 
-class UpdateExports : public testing::Test {
+class UpdateExports : public updatertest::UpdateFixture {
   protected:
     UpdateExports() {
         QVLib::UC_Reset();
@@ -61,26 +56,10 @@ class UpdateExports : public testing::Test {
     }
     ~UpdateExports() override { QVLib::UC_Reset(); }
 
-    void WriteSource(const fs::path& relative, const std::string& bytes) {
-        qvupdatetool::WriteFile(source.path() / relative, bytes);
-    }
-    void WriteInstalled(const fs::path& relative, const std::string& bytes) {
-        qvupdatetool::WriteFile(root.path() / relative, bytes);
-    }
-    fs::path TreeFolder() const { return serverFolder.path() / "QVUpdate" / "Tavrel"; }
-
     void Publish(const std::string& changeLog = "") {
-        qvupdatetool::TreeOptions options;
-        options.changeLog = changeLog;
-        qvupdatetool::BuildTree(Key(), source.path(), TreeFolder(), options);
+        UpdateFixture::Publish(updatertest::ChangeLogOption(changeLog));
     }
-    void MakeInstallationCurrent() {
-        const std::string manifest =
-            qvupdatetool::Decompress(qvupdatetool::ReadFile(TreeFolder() / "Installation Manifest.xml.bz2"));
-        qvupdatetool::WriteFile(
-            root.path() / "Software Updates" / "Installation.xml",
-            "<Installation><Version Hash='" + qvupdatetool::Sha512Hex(manifest) + "'/></Installation>");
-    }
+    void MakeInstallationCurrent() { SetLocalVersion(ManifestHash()); }
 
     // Polls while the export reports `result` and returns the first other result.
     int32_t PollWhile(int32_t result) {
@@ -90,21 +69,9 @@ class UpdateExports : public testing::Test {
         return state;
     }
 
-    // How often the server was asked for the path below the base path.
-    long Requests(const std::string& below) const {
-        const auto paths = server.RequestPaths();
-        return std::count(paths.begin(), paths.end(), std::string(kBasePath) + "/" + below);
-    }
-
-    qvtest::TempDir source;
-    qvtest::TempDir serverFolder;
-    qvtest::TempDir root;
-    HttpTestServer server{serverFolder.path()};
-    qvtest::ScopedEnv rootSetting{"QVLIB_UPDATE_ROOT", root.path().string()};
-    qvtest::ScopedEnv urlSetting{"QVLIB_UPDATE_BASE_URL", server.Url(kBasePath)};
-    qvtest::ScopedEnv keySetting{"QVLIB_UPDATE_KEY", qvupdatetool::PublicKeyText(Key())};
+    qvtest::ScopedEnv urlSetting{"QVLIB_UPDATE_BASE_URL", BaseUrl()};
+    qvtest::ScopedEnv keySetting{"QVLIB_UPDATE_KEY", qvupdatetool::PublicKeyText(TestKey())};
     qvtest::ScopedEnv unsignedSetting{"QVLIB_UPDATE_ALLOW_UNSIGNED", "0"};
-    qvtest::ScopedEnv osSetting{"QV_OS_VERSION", "nt-6.0"};
 };
 
 TEST_F(UpdateExports, CurrentInstallationReportsOneUntilReset) {
@@ -188,13 +155,13 @@ TEST_F(UpdateExports, FailedChecksLatchMinusOne) {
         EXPECT_EQ(QVLib::UC_GetState(), -1);
         EXPECT_EQ(Requests("Installation Manifest.xml.bz2"), 0);
         QVLib::UC_Reset();
-        setenv("QVLIB_UPDATE_BASE_URL", server.Url(kBasePath).c_str(), 1);
+        setenv("QVLIB_UPDATE_BASE_URL", BaseUrl().c_str(), 1);
     }
 }
 
 TEST_F(UpdateExports, UnusableKeyNeverChecksAndIsTriedAgain) {
     Publish();
-    std::string notHex = qvupdatetool::PublicKeyText(Key());
+    std::string notHex = qvupdatetool::PublicKeyText(TestKey());
     notHex[5] = 'g';
     const struct {
         const char* what;
@@ -217,11 +184,11 @@ TEST_F(UpdateExports, UnusableKeyNeverChecksAndIsTriedAgain) {
         setenv("QVLIB_UPDATE_ALLOW_UNSIGNED", c.allowUnsigned, 1);
         EXPECT_EQ(QVLib::UC_GetState(), -1);
         EXPECT_EQ(QVLib::UC_GetState(), -1);
-        EXPECT_TRUE(server.RequestPaths().empty());
+        EXPECT_TRUE(server->RequestPaths().empty());
     }
 
     // Not latched: once the setting names a usable key, the next poll checks.
-    setenv("QVLIB_UPDATE_KEY", qvupdatetool::PublicKeyText(Key()).c_str(), 1);
+    setenv("QVLIB_UPDATE_KEY", qvupdatetool::PublicKeyText(TestKey()).c_str(), 1);
     setenv("QVLIB_UPDATE_ALLOW_UNSIGNED", "0", 1);
     EXPECT_EQ(PollWhile(0), 2);
 }
@@ -236,7 +203,7 @@ TEST_F(UpdateExports, UnsignedCheckRunsWhenTheTestSettingAllowsIt) {
 
 TEST_F(UpdateExports, ResetDuringASlowDownloadStartsAfresh) {
     Publish();
-    server.SetStall(std::string(kBasePath) + "/Download/Wyndle.bz2");
+    server->SetStall(std::string(kBasePath) + "/Download/Wyndle.bz2");
     EXPECT_EQ(PollWhile(0), 2);
     QVLib::UC_DownloadUpdate();
     ASSERT_TRUE(WaitFor([&] { return Requests("Download/Wyndle.bz2") == 1; }));

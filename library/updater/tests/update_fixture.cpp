@@ -1,5 +1,6 @@
 #include "library/updater/tests/update_fixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
@@ -94,6 +95,11 @@ PatcherState UpdateFixture::Drive(Patcher& patcher, std::initializer_list<Patche
         }
     }
     return patcher.GetState();
+}
+
+long UpdateFixture::Requests(const std::string& below) const {
+    const auto paths = server->RequestPaths();
+    return std::count(paths.begin(), paths.end(), std::string(kBasePath) + "/" + below);
 }
 
 std::vector<std::string> UpdateFixture::RequestsBelowBase() const {

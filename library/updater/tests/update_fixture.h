@@ -72,6 +72,9 @@ class UpdateFixture : public testing::Test {
     Orrelan::Patcher::PatcherState Drive(Orrelan::Patcher::Patcher& patcher,
                                          std::initializer_list<Orrelan::Patcher::PatcherState> stopAt = {});
 
+    // How often the server was asked for the path below the base path.
+    long Requests(const std::string& below) const;
+
     // Decoded request paths below the base path ("Installation.xml.bz2", "Download/a/b.bz2").
     std::vector<std::string> RequestsBelowBase() const;
 
