@@ -13,16 +13,11 @@
 #include "app/frame/qv_paths.h"
 #include "app/frame/registry_key.h"
 #include "app/frame/startup.h"
+#include "app/frame/twips.h"
 #include "app/qvlib/qvlib.h"
 #include "platform/strings/bstr.h"
 
 namespace {
-
-constexpr int kTwipsPerPixel = 15;
-
-constexpr int Px(int twips) {
-    return twips / kTwipsPerPixel;
-}
 
 // Designed sizes, twips.
 constexpr int kRegionWidth = 9375;
@@ -91,7 +86,7 @@ QFrame* DividerLine(QWidget* parent, const char* name) {
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int left, int width) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
-    button->setGeometry(Px(left), 0, Px(width), Px(kButtonHeight));
+    button->setGeometry(Twips::ToPixels(left), 0, Twips::ToPixels(width), Twips::ToPixels(kButtonHeight));
     return button;
 }
 
@@ -109,15 +104,15 @@ SoftwareUpdateBand::SoftwareUpdateBand(QWidget* parent) : UpdateBand(parent) {
 
     mainRegion = new QWidget(this);
     mainRegion->setObjectName("MainRegion");
-    mainRegion->setGeometry(0, 0, Px(kRegionWidth), Px(kMainRegionHeight));
+    mainRegion->setGeometry(0, 0, Twips::ToPixels(kRegionWidth), Twips::ToPixels(kMainRegionHeight));
     mainRegionDividerLine = DividerLine(mainRegion, "MainRegionDividerLine");
     notifyLabel = new QLabel(mainRegion);
     notifyLabel->setObjectName("NotifyLabel");
     notifyLabel->setTextFormat(Qt::PlainText);
-    notifyLabel->resize(Px(kNotifyLabelWidth), Px(kNotifyLabelHeight));
+    notifyLabel->resize(Twips::ToPixels(kNotifyLabelWidth), Twips::ToPixels(kNotifyLabelHeight));
     yesNoButtons = new QWidget(mainRegion);
     yesNoButtons->setObjectName("YesNoButtons");
-    yesNoButtons->resize(Px(kYesNoWidth), Px(kButtonHeight));
+    yesNoButtons->resize(Twips::ToPixels(kYesNoWidth), Twips::ToPixels(kButtonHeight));
     yesNoButtons->hide();
     yesButton = Button(yesNoButtons, "YesButton", "Yes", 0, 615);
     noButton = Button(yesNoButtons, "NoButton", "No", 720, 615);
@@ -127,7 +122,7 @@ SoftwareUpdateBand::SoftwareUpdateBand(QWidget* parent) : UpdateBand(parent) {
 
     detailsRegion = new QWidget(this);
     detailsRegion->setObjectName("DetailsRegion");
-    detailsRegion->setGeometry(0, 0, Px(kRegionWidth), Px(kDetailsRegionHeight));
+    detailsRegion->setGeometry(0, 0, Twips::ToPixels(kRegionWidth), Twips::ToPixels(kDetailsRegionHeight));
     detailsRegion->hide();
     detailsRegion->setEnabled(false);
     detailsRegionDividerLine = DividerLine(detailsRegion, "DetailsRegionDividerLine");
@@ -276,9 +271,9 @@ void SoftwareUpdateBand::ApplyRegionHeights() {
     LayoutBand();
     int32_t height = 0;
     if (mainShown) {
-        height = mainRegion->height() * kTwipsPerPixel;
+        height = mainRegion->height() * Twips::kPerPixel;
         if (detailsShown) {
-            height += detailsRegion->height() * kTwipsPerPixel;
+            height += detailsRegion->height() * Twips::kPerPixel;
         }
     }
     SetDesiredHeight(height);
@@ -305,7 +300,7 @@ void SoftwareUpdateBand::AnimationStep() {
     }
     frameTimer->Update();
     const float delta =
-        static_cast<float>(kTwipsPerPixel) * kSlidePixelsPerSecond * frameTimer->TimeStepInSeconds();
+        static_cast<float>(Twips::kPerPixel) * kSlidePixelsPerSecond * frameTimer->TimeStepInSeconds();
     if (growing) {
         visibleHeight = QVMath::Min(visibleHeight + delta, targetHeight);
     } else {
@@ -333,7 +328,7 @@ bool SoftwareUpdateBand::eventFilter(QObject* watched, QEvent* event) {
 
 void SoftwareUpdateBand::LayoutBand() {
     mainRegion->resize(width(), mainRegion->height());
-    if (visibleHeight > static_cast<float>(mainRegion->height() * kTwipsPerPixel)) {
+    if (visibleHeight > static_cast<float>(mainRegion->height() * Twips::kPerPixel)) {
         detailsRegion->setGeometry(detailsRegion->x(), mainRegion->height(), width(),
                                    detailsRegion->height());
         detailsRegion->show();
@@ -348,16 +343,18 @@ void SoftwareUpdateBand::LayoutMainRegion() {
     const int w = mainRegion->width();
     const int h = mainRegion->height();
     mainRegionDividerLine->setGeometry(0, 0, w, mainRegionDividerLine->height());
-    notifyLabel->move(Px(kMargin), (h - notifyLabel->height()) / 2);
-    yesNoButtons->move(w - Px(kMargin) - yesNoButtons->width(), (h - yesNoButtons->height()) / 2);
-    restartButton->move(w - Px(kMargin) - restartButton->width(), (h - restartButton->height()) / 2);
+    notifyLabel->move(Twips::ToPixels(kMargin), (h - notifyLabel->height()) / 2);
+    yesNoButtons->move(w - Twips::ToPixels(kMargin) - yesNoButtons->width(),
+                       (h - yesNoButtons->height()) / 2);
+    restartButton->move(w - Twips::ToPixels(kMargin) - restartButton->width(),
+                        (h - restartButton->height()) / 2);
 }
 
 void SoftwareUpdateBand::LayoutDetailsRegion() {
     const int w = detailsRegion->width();
     const int h = detailsRegion->height();
     detailsRegionDividerLine->setGeometry(0, 0, w, detailsRegionDividerLine->height());
-    const int inset = Px(kChangeLogInset);
+    const int inset = Twips::ToPixels(kChangeLogInset);
     changeLogText->setGeometry(inset, inset, qMax(0, w - 2 * inset), qMax(0, h - 2 * inset));
 }
 

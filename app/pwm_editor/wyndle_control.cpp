@@ -11,6 +11,7 @@
 #include "app/frame/prompt_service.h"
 #include "app/frame/qv_debug.h"
 #include "app/frame/qv_utilities.h"
+#include "app/frame/twips.h"
 #include "app/history/history.h"
 #include "app/history/menu_list.h"
 #include "app/history/messenger.h"
@@ -23,6 +24,9 @@
 #include "platform/clock/ms_clock.h"
 
 const QString WyndleControl::kClassName = QStringLiteral("Tavrel.WyndleControl");
+
+// The form's lengths are twips.
+using Twips::ToPixels;
 
 namespace {
 
@@ -46,11 +50,6 @@ constexpr int32_t kLengthReply = 50;
 constexpr int32_t kBlockReply = 51;
 constexpr int32_t kSettingsReply = 55;
 constexpr int32_t kLastReply = 56;
-
-// Lengths of the form are twips, 15 to a pixel.
-constexpr int Px(int twips) {
-    return twips / 15;
-}
 
 uint8_t Low(int32_t v) {
     return static_cast<uint8_t>(v % 256);
@@ -92,7 +91,7 @@ class WyndleControl::Operation {
 
 WyndleControl::WyndleControl(QWidget* parent) : EditorControl(parent) {
     setObjectName(QStringLiteral("WyndleControl"));
-    resize(Px(4470), Px(4215));
+    resize(ToPixels(4470), ToPixels(4215));
 
     MyMessenger = new Messenger(this);
     optionsMenu = new MenuList(this);
@@ -107,24 +106,24 @@ WyndleControl::WyndleControl(QWidget* parent) : EditorControl(parent) {
         const QString number = QString::number(i);
         auto* frame = new QGroupBox(QStringLiteral("Program %1").arg(i + 1), this);
         frame->setObjectName(QStringLiteral("ProgramFrame_") + number);
-        frame->setGeometry(Px(120), Px(i == 0 ? 120 : 2160), Px(4215), Px(1935));
+        frame->setGeometry(ToPixels(120), ToPixels(i == 0 ? 120 : 2160), ToPixels(4215), ToPixels(1935));
         programFrame[i] = frame;
 
         auto* info = new QLabel(QStringLiteral("-"), frame);
         info->setObjectName(QStringLiteral("ProgramInfo_") + number);
-        info->setGeometry(Px(120), Px(360), Px(3135), Px(255));
+        info->setGeometry(ToPixels(120), ToPixels(360), ToPixels(3135), ToPixels(255));
         programInfo[i] = info;
 
         auto* progress = new QLabel(frame);
         progress->setObjectName(QStringLiteral("ProgramProgress_") + number);
         progress->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        progress->setGeometry(Px(3360), Px(360), Px(735), Px(255));
+        progress->setGeometry(ToPixels(3360), ToPixels(360), ToPixels(735), ToPixels(255));
         programProgress[i] = progress;
 
         auto makeButton = [&](const QString& caption, const QString& name, int left, int top) {
             auto* button = new QPushButton(caption, frame);
             button->setObjectName(name + QStringLiteral("_") + number);
-            button->setGeometry(Px(left), Px(top), Px(1935), Px(495));
+            button->setGeometry(ToPixels(left), ToPixels(top), ToPixels(1935), ToPixels(495));
             FitCaption(button);
             return button;
         };

@@ -6,16 +6,12 @@
 #include <QRadioButton>
 
 #include "app/frame/fit_caption.h"
+#include "app/frame/twips.h"
 #include "app/link/event_entry.h"
 #include "app/pwm_editor/wyndle_control.h"
 
-namespace {
-
-constexpr int Px(int twips) {
-    return twips / 15;
-}
-
-}  // namespace
+// The form's lengths are twips.
+using Twips::ToPixels;
 
 WyndleControllerConfiguration::WyndleControllerConfiguration(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -23,29 +19,29 @@ WyndleControllerConfiguration::WyndleControllerConfiguration(QWidget* owner)
     setObjectName(QStringLiteral("WyndleControllerConfiguration"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Controller Configuration"));
-    setFixedSize(Px(3735), Px(1095));
+    setFixedSize(ToPixels(3735), ToPixels(1095));
 
     label1 = new QLabel(QStringLiteral("Receiver Number:"), this);
     label1->setObjectName(QStringLiteral("Label1"));
-    label1->setGeometry(Px(120), Px(120), Px(1455), Px(255));
+    label1->setGeometry(ToPixels(120), ToPixels(120), ToPixels(1455), ToPixels(255));
     FitCaption(label1);
 
     receiverGroup = new QButtonGroup(this);
     for (int i = 0; i < 3; ++i) {
         auto* option = new QRadioButton(QString::number(i + 1), this);
         option->setObjectName(QStringLiteral("optReceiver_%1").arg(i));
-        option->setGeometry(Px(1920 + 600 * i), Px(120), Px(495), Px(255));
+        option->setGeometry(ToPixels(1920 + 600 * i), ToPixels(120), ToPixels(495), ToPixels(255));
         receiverGroup->addButton(option, i);
         optReceiver[i] = option;
     }
 
     okButton = new QPushButton(QStringLiteral("OK"), this);
     okButton->setObjectName(QStringLiteral("OKButton"));
-    okButton->setGeometry(Px(840), Px(600), Px(1335), Px(375));
+    okButton->setGeometry(ToPixels(840), ToPixels(600), ToPixels(1335), ToPixels(375));
     okButton->setDefault(true);
     cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     cancelButton->setObjectName(QStringLiteral("CancelButton"));
-    cancelButton->setGeometry(Px(2280), Px(600), Px(1335), Px(375));
+    cancelButton->setGeometry(ToPixels(2280), ToPixels(600), ToPixels(1335), ToPixels(375));
 
     connect(okButton, &QPushButton::clicked, this, [this] { OKButton_Click(); });
     connect(cancelButton, &QPushButton::clicked, this, [this] { CancelButton_Click(); });
