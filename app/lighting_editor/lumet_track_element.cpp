@@ -269,10 +269,14 @@ bool LumetTrackElement::ShowTime(double t) {
     return true;
 }
 
-void LumetTrackElement::SetWidthFromTime(double t) {
-    const double w = std::nearbyint(static_cast<double>(timeScale_) * t);
+int LumetTrackElement::WidthFromTime(float timeScale, double t) {
+    const double w = std::nearbyint(static_cast<double>(timeScale) * t);
     // Far beyond any real width, but the integer must not overflow.
-    const int width = static_cast<int>(std::fmax(0.0, std::fmin(w, 2.0e9)));
+    return static_cast<int>(std::fmax(0.0, std::fmin(w, 2.0e9)));
+}
+
+void LumetTrackElement::SetWidthFromTime(double t) {
+    const int width = WidthFromTime(timeScale_, t);
     if (width != TwipsWidth()) {
         SetTwipsWidth(width);
     }

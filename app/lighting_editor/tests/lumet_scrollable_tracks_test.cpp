@@ -372,6 +372,17 @@ TEST_F(View, TwelveTracksEndToEnd) {
                    "PasteStateRequested", "SegmentAddRequested 4", "SegmentPasteRequested 4 7"}));
     EXPECT_EQ(view->SelectedIndex(), 4);
 
+    // A right click on the segment with the focus keeps a selection of several.
+    s->setFocus(Qt::MouseFocusReason);
+    view->track(2)->SetSelectedIndex(0);
+    for (int i : {1, 3, 4}) {
+        view->track(2)->GetTrack(i)->SetSelected(true);
+    }
+    QTest::mouseClick(s, Qt::RightButton, {}, Body(s));
+    s->PopupMenu()->hide();
+    EXPECT_EQ(SelectedOf(view->track(2)), (std::vector<int>{1, 3, 4}));
+    EXPECT_TRUE(s->hasFocus());
+
     // Zoom and scroll.
     view->ZoomIn();
     view->ZoomIn();
