@@ -80,7 +80,7 @@ LumetTrackElement::LumetTrackElement(QWidget* parent) : TwipsWidget(parent) {
         const char* text;
         int left, top, width;
     } labels[4] = {
-        {"Brightness", 180, 60, 870}, {"Time", 180, 420, 870}, {"%", 1590, 60, 255}, {"s", 1590, 420, 255}};
+        {"Brightness", 180, 60, 900}, {"Time", 180, 420, 900}, {"%", 1560, 60, 315}, {"s", 1560, 420, 315}};
     for (int i = 0; i < 4; ++i) {
         Label1[i] = new QLabel(QString::fromLatin1(labels[i].text), picOptions);
         Label1[i]->setFont(small);
