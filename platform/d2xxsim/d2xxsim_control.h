@@ -22,16 +22,70 @@
 
 #define D2XXSIM_API extern "C" __attribute__((visibility("default")))
 
-// One chip's EEPROM as the simulator holds it. Strings are zero-terminated bytes (no code page).
+// Every setting in a chip's EEPROM, as X(type, name), named and ordered as in the driver's
+// program-data record (FT_PROGRAM_DATA, version 2). Cbus0..Cbus3 in I/O mode (10) is what CBUS
+// bit-bang, and so the device's reset line, needs.
+// clang-format off
+#define D2XXSIM_EEPROM_SETTINGS(X) \
+    X(uint16_t, VendorId) \
+    X(uint16_t, ProductId) \
+    X(uint16_t, MaxPower) \
+    X(uint16_t, PnP) \
+    X(uint16_t, SelfPowered) \
+    X(uint16_t, RemoteWakeup) \
+    X(uint8_t, Rev4) \
+    X(uint8_t, IsoIn) \
+    X(uint8_t, IsoOut) \
+    X(uint8_t, PullDownEnable) \
+    X(uint8_t, SerNumEnable) \
+    X(uint8_t, USBVersionEnable) \
+    X(uint16_t, USBVersion) \
+    X(uint8_t, Rev5) \
+    X(uint8_t, IsoInA) \
+    X(uint8_t, IsoInB) \
+    X(uint8_t, IsoOutA) \
+    X(uint8_t, IsoOutB) \
+    X(uint8_t, PullDownEnable5) \
+    X(uint8_t, SerNumEnable5) \
+    X(uint8_t, USBVersionEnable5) \
+    X(uint16_t, USBVersion5) \
+    X(uint8_t, AIsHighCurrent) \
+    X(uint8_t, BIsHighCurrent) \
+    X(uint8_t, IFAIsFifo) \
+    X(uint8_t, IFAIsFifoTar) \
+    X(uint8_t, IFAIsFastSer) \
+    X(uint8_t, AIsVCP) \
+    X(uint8_t, IFBIsFifo) \
+    X(uint8_t, IFBIsFifoTar) \
+    X(uint8_t, IFBIsFastSer) \
+    X(uint8_t, BIsVCP) \
+    X(uint8_t, UseExtOsc) \
+    X(uint8_t, HighDriveIOs) \
+    X(uint8_t, EndpointSize) \
+    X(uint8_t, PullDownEnableR) \
+    X(uint8_t, SerNumEnableR) \
+    X(uint8_t, InvertTXD) \
+    X(uint8_t, InvertRXD) \
+    X(uint8_t, InvertRTS) \
+    X(uint8_t, InvertCTS) \
+    X(uint8_t, InvertDTR) \
+    X(uint8_t, InvertDSR) \
+    X(uint8_t, InvertDCD) \
+    X(uint8_t, InvertRI) \
+    X(uint8_t, Cbus0) \
+    X(uint8_t, Cbus1) \
+    X(uint8_t, Cbus2) \
+    X(uint8_t, Cbus3) \
+    X(uint8_t, Cbus4) \
+    X(uint8_t, RIsD2XX)
+// clang-format on
+
+// One chip's EEPROM as the simulator holds it: every setting of the driver's record, and the four
+// strings as zero-terminated bytes (no code page).
 struct d2xxsim_eeprom {
-    uint16_t vendorId;
-    uint16_t productId;
-    uint16_t maxPower;  // mA
-    uint8_t invertRxd;
-    uint8_t invertTxd;
-    uint8_t cbus[5];  // CBUS0..CBUS4 functions; 10 is I/O mode, which CBUS bit-bang needs
-    uint8_t highDriveIOs;
-    uint8_t rIsD2xx;
+#define D2XXSIM_EEPROM_FIELD(type, name) type name;
+    D2XXSIM_EEPROM_SETTINGS(D2XXSIM_EEPROM_FIELD)
+#undef D2XXSIM_EEPROM_FIELD
     char description[64];
     char manufacturer[64];
     char manufacturerId[64];

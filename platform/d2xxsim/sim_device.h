@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "library/link/frame_codec.h"
+#include "platform/d2xxsim/frame_codec.h"
 #include "platform/d2xxsim/products.h"
 
 namespace d2xxsim {
@@ -61,7 +61,7 @@ class SimDevice : private DeviceContext {
     void MemoryChanged() override { memoryChanged_ = true; }
 
     void OnHello();
-    void OnPacket(const qvlib::Packet& packet);
+    void OnPacket(const std::vector<uint8_t>& packet);
     void SendFrame(const std::vector<uint8_t>& frame, uint32_t delayMs);
 
     struct ReplyFault {
@@ -74,7 +74,7 @@ class SimDevice : private DeviceContext {
     std::vector<uint8_t>& memory_;
     HostLine& line_;
     std::unique_ptr<ProductChannels> channels_;
-    qvlib::FrameDecoder decoder_;
+    frames::Decoder decoder_;
     bool negotiated_ = false;
     uint64_t lastHelloWrite_ = 0;
     bool sawHello_ = false;
