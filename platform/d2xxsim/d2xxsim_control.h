@@ -127,12 +127,16 @@ enum {
     D2XXSIM_FAULT_FAIL_TIMEOUTS = 1 << 6,      // FT_SetTimeouts fails
 };
 
-// What happens to one reply frame of the device (d2xxsim_fault_reply).
+// What happens to one reply of the device (d2xxsim_fault_channel, d2xxsim_fault_reply).
 enum {
     D2XXSIM_REPLY_DROP = 1,       // never sent
     D2XXSIM_REPLY_DELAY = 2,      // reaches the host delayMs later than it would have
     D2XXSIM_REPLY_DUPLICATE = 3,  // sent twice
-    D2XXSIM_REPLY_CORRUPT = 4,    // sent with a wrong checksum, so the host drops it
+    D2XXSIM_REPLY_CORRUPT = 4,    // sent with a wrong frame checksum, so the host drops it
+    D2XXSIM_REPLY_SHORT = 5,      // the last payload byte is left off
+    D2XXSIM_REPLY_LONG = 6,       // one byte (0x5A) more at the end of the payload
+    // Kinds from here on are the product's own; its header lists them.
+    D2XXSIM_REPLY_PRODUCT = 16,
 };
 
 // Closes every handle, writes pending state to D2XXSIM_STATE, forgets every chip, fault and log,
@@ -173,8 +177,15 @@ D2XXSIM_API int32_t d2xxsim_line_state(uint32_t locationId, struct d2xxsim_line*
 // Replaces the chip's set of lasting faults (D2XXSIM_FAULT_* bits; 0 clears them). 1 on success.
 D2XXSIM_API int32_t d2xxsim_set_faults(uint32_t locationId, uint32_t faults);
 
-// Applies one D2XXSIM_REPLY_* fault to the nth reply frame the device sends from now on (1 is the
-// next one). delayMs is used by D2XXSIM_REPLY_DELAY only. Several may be pending. 1 on success.
+// Applies one D2XXSIM_REPLY_* fault (or one of the product's own kinds) to the nth reply the device
+// sends on replyChannel from now on (1 is the next one there; replyChannel -1 counts the replies on
+// every channel). delayMs is used by D2XXSIM_REPLY_DELAY only. Several may be pending; when two fall
+// on one reply the first set wins. Faults belong to the chip: they go when it is unplugged or the
+// simulator is reset. 1 on success; 0 for an unknown chip, a chip with no device behind it, nth 0, a
+// channel outside -1..255 or a kind the product does not have.
+D2XXSIM_API int32_t d2xxsim_fault_channel(uint32_t locationId, int32_t replyChannel, uint32_t nth,
+                                          int32_t kind, uint32_t delayMs);
+// The same on every channel: d2xxsim_fault_channel(locationId, -1, nth, kind, delayMs).
 D2XXSIM_API int32_t d2xxsim_fault_reply(uint32_t locationId, uint32_t nth, int32_t kind, uint32_t delayMs);
 
 // The log of packets the device received (every frame it decoded, in order, exit requests included).

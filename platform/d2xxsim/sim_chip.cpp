@@ -308,8 +308,14 @@ void SimChip::SetFaults(uint32_t faults) {
     }
 }
 
-bool SimChip::AddReplyFault(uint32_t nth, int32_t kind, uint32_t delayMs) {
-    return device_ && device_->AddReplyFault(nth, kind, delayMs);
+bool SimChip::AddReplyFault(int32_t channel, uint32_t nth, int32_t kind, uint32_t delayMs) {
+    return device_ && device_->AddReplyFault(channel, nth, kind, delayMs);
+}
+
+void SimChip::ClearReplyFaults() {
+    if (device_) {
+        device_->ClearReplyFaults();
+    }
 }
 
 d2xxsim_line SimChip::Line() {

@@ -50,7 +50,8 @@ class SimChip : private HostLine {
     // Control.
     uint32_t faults() const { return faults_; }
     void SetFaults(uint32_t faults);
-    bool AddReplyFault(uint32_t nth, int32_t kind, uint32_t delayMs);
+    bool AddReplyFault(int32_t channel, uint32_t nth, int32_t kind, uint32_t delayMs);
+    void ClearReplyFaults();
     d2xxsim_line Line();
     const d2xxsim_eeprom& eeprom() const { return storage_.eeprom; }
     void WriteEeprom(const d2xxsim_eeprom& eeprom);

@@ -47,12 +47,42 @@ void SimDevice::Restart() {
     }
 }
 
-bool SimDevice::AddReplyFault(uint32_t nth, int32_t kind, uint32_t delayMs) {
-    if (nth == 0 || kind < D2XXSIM_REPLY_DROP || kind > D2XXSIM_REPLY_CORRUPT) {
+bool SimDevice::AddReplyFault(int32_t channel, uint32_t nth, int32_t kind, uint32_t delayMs) {
+    const bool linkKind = kind >= D2XXSIM_REPLY_DROP && kind <= D2XXSIM_REPLY_LONG;
+    const bool productKind =
+        kind >= D2XXSIM_REPLY_PRODUCT && kind < D2XXSIM_REPLY_PRODUCT + kind_.ownReplyFaults;
+    if (nth == 0 || channel < -1 || channel > 255 || !(linkKind || productKind)) {
         return false;
     }
-    replyFaults_.push_back({replies_ + nth, kind, delayMs});
+    replyFaults_.push_back({channel, nth - 1, kind, delayMs});
     return true;
+}
+
+int32_t SimDevice::NextReplyFault(uint8_t channel) const {
+    for (const ReplyFault& f : replyFaults_) {
+        if ((f.channel == -1 || f.channel == channel) && f.remaining == 0) {
+            return f.kind;
+        }
+    }
+    return 0;
+}
+
+SimDevice::ReplyFault SimDevice::TakeReplyFault(uint8_t channel) {
+    ReplyFault hit;
+    for (auto it = replyFaults_.begin(); it != replyFaults_.end();) {
+        if (it->channel != -1 && it->channel != channel) {
+            ++it;
+        } else if (it->remaining > 0) {
+            --it->remaining;
+            ++it;
+        } else {
+            if (hit.kind == 0) {
+                hit = *it;
+            }
+            it = replyFaults_.erase(it);
+        }
+    }
+    return hit;
 }
 
 bool SimDevice::TakeMemoryChanged() {
@@ -100,39 +130,33 @@ void SimDevice::OnPacket(const std::vector<uint8_t>& packet) {
 }
 
 void SimDevice::Send(uint8_t channel, const std::vector<uint8_t>& payload) {
-    std::vector<uint8_t> bytes(1 + payload.size());
-    bytes[0] = channel;
-    std::copy(payload.begin(), payload.end(), bytes.begin() + 1);
-    const uint8_t checksum = frames::Checksum(bytes.data(), bytes.size());
-
-    const uint64_t reply = ++replies_;
-    int32_t fault = 0;
-    uint32_t delayMs = 0;
-    auto it = std::find_if(replyFaults_.begin(), replyFaults_.end(),
-                           [reply](const ReplyFault& f) { return f.reply == reply; });
-    if (it != replyFaults_.end()) {
-        fault = it->kind;
-        delayMs = it->delayMs;
-    }
-    replyFaults_.erase(std::remove_if(replyFaults_.begin(), replyFaults_.end(),
-                                      [reply](const ReplyFault& f) { return f.reply <= reply; }),
-                       replyFaults_.end());
-
-    switch (fault) {
+    ++replies_;
+    const ReplyFault fault = TakeReplyFault(channel);
+    std::vector<uint8_t> packet(1 + payload.size());
+    packet[0] = channel;
+    std::copy(payload.begin(), payload.end(), packet.begin() + 1);
+    switch (fault.kind) {
         case D2XXSIM_REPLY_DROP:
             return;
-        case D2XXSIM_REPLY_CORRUPT:
-            SendFrame(frames::FrameWithChecksum(bytes, static_cast<uint8_t>(checksum ^ 0x55)), 0);
-            return;
-        case D2XXSIM_REPLY_DUPLICATE:
-            SendFrame(frames::FrameWithChecksum(bytes, checksum), 0);
-            SendFrame(frames::FrameWithChecksum(bytes, checksum), 0);
-            return;
-        case D2XXSIM_REPLY_DELAY:
-            SendFrame(frames::FrameWithChecksum(bytes, checksum), delayMs);
-            return;
+        case D2XXSIM_REPLY_SHORT:
+            if (packet.size() > 1) {
+                packet.pop_back();
+            }
+            break;
+        case D2XXSIM_REPLY_LONG:
+            packet.push_back(0x5A);
+            break;
         default:
-            SendFrame(frames::FrameWithChecksum(bytes, checksum), 0);
+            break;
+    }
+    uint8_t checksum = frames::Checksum(packet.data(), packet.size());
+    if (fault.kind == D2XXSIM_REPLY_CORRUPT) {
+        checksum ^= 0x55;
+    }
+    const std::vector<uint8_t> frame = frames::FrameWithChecksum(packet, checksum);
+    SendFrame(frame, fault.kind == D2XXSIM_REPLY_DELAY ? fault.delayMs : 0);
+    if (fault.kind == D2XXSIM_REPLY_DUPLICATE) {
+        SendFrame(frame, 0);
     }
 }
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "platform/d2xxsim/tests/simulated_link.h"
+#include "tools/testsupport/simulated_link.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "platform/d2xxsim/d2xx_api.h"
-#include "platform/d2xxsim/tests/simulated_link.h"
+#include "tools/testsupport/simulated_link.h"
 
 namespace {
 
@@ -24,10 +24,7 @@ class Simulator : public qvtest::SimulatedLink {
     // Greets the open device once and returns the packets that came back, and whether it echoed.
     std::vector<Received> Greet(bool* echoed = nullptr) {
         EXPECT_EQ(QVLib::SendHello(125), -1);
-        std::vector<Received> packets;
-        for (Received r = ReceiveOne(); r.channel != -1; r = ReceiveOne()) {
-            packets.push_back(r);
-        }
+        const std::vector<Received> packets = ReceiveAll();
         if (echoed) {
             *echoed = QVLib::ReceivedHello() == 1;
         }
@@ -173,6 +170,29 @@ TEST_F(Simulator, ReplyFaultsHitTheNthReply) {
     }
     EXPECT_EQ(sim().fault_reply(sim().chip_location(0), 0, D2XXSIM_REPLY_DROP, 0), 0);
     EXPECT_EQ(sim().fault_reply(sim().chip_location(0), 1, 99, 0), 0);
+}
+
+TEST_F(Simulator, ReplyFaultsOnAChannelHitEveryProduct) {
+    for (const char* kind : {"wyndle", "lumet"}) {
+        SCOPED_TRACE(kind);
+        Plug(kind);
+        const uint32_t location = OpenOnly();
+        // The identification is the first reply on channel 0; exit acknowledgements go on 126.
+        devices.FaultReply(location, 0, 1, D2XXSIM_REPLY_DROP);
+        devices.FaultReply(location, 126, 2, D2XXSIM_REPLY_LONG);
+        EXPECT_TRUE(Greet().empty());
+        EXPECT_EQ(Greet().size(), 0u) << "a device that sent its identification waits for an exit";
+        QVLib::SendPacket(127, nullptr, 0);
+        EXPECT_EQ(ReceiveAll(), (std::vector<Received>{{126, {}}}));
+        QVLib::SendPacket(127, nullptr, 0);
+        EXPECT_EQ(ReceiveAll(), (std::vector<Received>{{126, {0x5A}}}));
+    }
+    // Nothing answers behind a blank chip, so nothing there takes a fault.
+    const uint32_t blank = devices.Attach("blank");
+    EXPECT_EQ(sim().fault_channel(blank, 0, 1, D2XXSIM_REPLY_DROP, 0), 0);
+    EXPECT_EQ(sim().fault_channel(sim().chip_location(0), 256, 1, D2XXSIM_REPLY_DROP, 0), 0);
+    EXPECT_EQ(sim().fault_channel(sim().chip_location(0), 0, 1, D2XXSIM_REPLY_PRODUCT + 10, 0), 0)
+        << "a kind the product does not have";
 }
 
 TEST_F(Simulator, ADelayedReplyHoldsBackTheOnesAfterIt) {
