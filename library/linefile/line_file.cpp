@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "library/exports/byte_buffer.h"
-#include "library/linefile/line_format.h"
 #include "library/linefile/replacement_file.h"
 
 namespace qvlib {
@@ -21,8 +20,6 @@ constexpr int kBlockSize = 9;  // 900 k blocks
 constexpr int kVerbosity = 2;
 constexpr int kWorkFactor = 0;
 constexpr uint32_t kReadChunk = 0x8000;
-// BZ2_bzWrite takes an int count; larger stores go in pieces, which gives the same stream.
-constexpr uint32_t kWritePiece = 1u << 30;
 
 // The compressed stream collects in memory, so that the compressor's own file writes cannot fail (a
 // failed write inside libbz2's close leaks its state); the file is written from it afterwards.
@@ -64,13 +61,11 @@ bool Compress(const ByteBuffer& data, MemoryStream& out) {
     if (error != BZ_OK || !stream) {
         return false;
     }
-    bool ok = true;
-    for (uint32_t done = 0; ok && done < data.size();) {
-        const uint32_t piece = data.size() - done < kWritePiece ? data.size() - done : kWritePiece;
-        BZ2_bzWrite(&error, stream, const_cast<uint8_t*>(data.data() + done), static_cast<int>(piece));
-        ok = error == BZ_OK;
-        done += piece;
+    // A store never reaches 2^28 bytes, so it fits the compressor's count.
+    if (!data.empty()) {
+        BZ2_bzWrite(&error, stream, const_cast<uint8_t*>(data.data()), static_cast<int>(data.size()));
     }
+    const bool ok = error == BZ_OK;
     // After a failed write the stream is abandoned, which still releases the compressor.
     BZ2_bzWriteClose(&error, stream, ok ? 0 : 1, nullptr, nullptr);
     return ok && error == BZ_OK;
@@ -90,17 +85,11 @@ class BzipReader {
     BzipReader& operator=(const BzipReader&) = delete;
 
     bool opened() const { return stream_ != nullptr; }
-    // Appends a chunk to data; the result is libbz2's status of that read.
-    int Read(ByteBuffer& data) {
-        const uint32_t start = data.size();
-        if (start > UINT32_MAX - kReadChunk) {
-            return BZ_MEM_ERROR;  // more than a buffer can hold
-        }
-        data.Resize(start + kReadChunk);
+    // Reads up to kReadChunk bytes into chunk; the result is libbz2's status of that read.
+    int Read(uint8_t* chunk, uint32_t& count) {
         int error = BZ_OK;
-        const int count = BZ2_bzRead(&error, stream_, data.data() + start, static_cast<int>(kReadChunk));
-        const bool gotBytes = (error == BZ_OK || error == BZ_STREAM_END) && count > 0;
-        data.Resize(start + (gotBytes ? static_cast<uint32_t>(count) : 0));
+        const int n = BZ2_bzRead(&error, stream_, chunk, static_cast<int>(kReadChunk));
+        count = (error == BZ_OK || error == BZ_STREAM_END) && n > 0 ? static_cast<uint32_t>(n) : 0;
         return error;
     }
     // True when libbz2 closed the stream without error.
@@ -128,17 +117,16 @@ SaveStatus SaveLineFile(const char* path, const SerStore& store) {
     if (!path) {
         return kSaveCannotOpen;
     }
+    if (store.TooLarge()) {
+        return kSaveCompressorError;
+    }
     try {
-        ByteBuffer data;
-        if (!SerializeStore(store, data)) {
-            return kSaveCompressorError;
-        }
         ReplacementFile file;
         if (!file.Open(path)) {
             return kSaveCannotOpen;
         }
         MemoryStream compressed;
-        if (!Compress(data, compressed) || !compressed.Finish()) {
+        if (!Compress(store.Bytes(), compressed) || !compressed.Finish()) {
             return kSaveCompressorError;
         }
         if (!file.Write(compressed.bytes(), compressed.size()) || !file.Commit()) {
@@ -163,24 +151,32 @@ LoadStatus LoadLineFile(const char* path, SerStore& store) {
         return kLoadCannotOpen;
     }
     try {
-        ByteBuffer data;
+        // Built aside, so that a failure at any point leaves the store as it was.
+        SerStore lines;
         {
             BzipReader reader(file.get());
             if (!reader.opened()) {
                 return kLoadDecompressorError;
             }
+            auto chunk = std::make_unique<uint8_t[]>(kReadChunk);
             int status = BZ_OK;
             while (status == BZ_OK) {
-                status = reader.Read(data);
+                uint32_t count = 0;
+                status = reader.Read(chunk.get(), count);
+                // More bytes or lines than any document holds: refused before they take more memory.
+                if (!lines.AppendFileBytes(chunk.get(), count)) {
+                    return kLoadDecompressorError;
+                }
             }
             // Anything after the end of the first stream stays unread.
             if (!reader.Close() || status != BZ_STREAM_END) {
                 return kLoadDecompressorError;
             }
         }
-        // Parsed aside so that running out of memory midway leaves the store as it was.
-        SerStore lines;
-        const bool wellFormed = ParseLines(data, lines);
+        const bool wellFormed = lines.FinishFileBytes();
+        if (lines.TooLarge()) {
+            return kLoadDecompressorError;
+        }
         store = std::move(lines);
         return wellFormed ? kLoaded : kLoadMalformed;
     } catch (const std::bad_alloc&) {

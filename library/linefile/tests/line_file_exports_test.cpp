@@ -1,5 +1,5 @@
 // The line-file family through the real libQVLib.so, with files checked and made by the real bzip2
-// tool.
+// tool. Loads that could run away and saves as another user run in child processes.
 
 #include <fcntl.h>
 #include <grp.h>
@@ -12,15 +12,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/qvlib/qvlib.h"
 #include "tools/testsupport/test_support.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_UNDER_ASAN 1
+#endif
+#endif
 
 namespace {
 
@@ -66,6 +77,30 @@ void WriteLineData(const fs::path& path, const Bytes& data) {
     WriteFile(plain, data);
     WriteFile(path, RunBzip2("-9c", plain));
     fs::remove(plain);
+}
+
+// A line file whose line bytes fill writes to the stream it is given, compressed by the bzip2 tool as
+// they come (for data too large to hold).
+void WriteLineStream(const fs::path& path, const std::function<void(FILE*)>& fill) {
+    const std::string command = "bzip2 -9c > '" + path.string() + "'";
+    FILE* pipe = popen(command.c_str(), "w");
+    ASSERT_NE(pipe, nullptr);
+    fill(pipe);
+    ASSERT_EQ(pclose(pipe), 0) << command;
+}
+
+void WriteZeros(FILE* out, size_t count) {
+    static const std::vector<char> zeros(1 << 20);
+    for (size_t n; count > 0; count -= n) {
+        n = std::min(count, zeros.size());
+        fwrite(zeros.data(), 1, n, out);
+    }
+}
+
+void WriteLongForm(FILE* out, uint32_t length) {
+    const uint8_t form[] = {0xFF, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
+                            static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
+    fwrite(form, 1, sizeof form, out);
 }
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
@@ -133,6 +168,52 @@ std::vector<std::string> FolderEntries(const fs::path& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+struct ChildRun {
+    int exitCode = -1;  // -1 when the child was killed or crashed
+    bool timedOut = false;
+    long peakKilobytes = 0;
+};
+
+// Runs body in a child process, which is killed when it takes longer than limit; its exit code is
+// body's result. Outside the sanitizer, which needs the address space, the child's memory is capped
+// so that a runaway cannot take the machine's.
+ChildRun RunInChild(const std::function<int()>& body, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    const pid_t child = fork();
+    if (child == 0) {
+#ifndef QV_UNDER_ASAN
+        const rlimit cap{1ul << 30, 1ul << 30};
+        setrlimit(RLIMIT_AS, &cap);
+#endif
+        _exit(body());
+    }
+    ChildRun run;
+    int status = 0;
+    rusage usage{};
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (wait4(child, &status, WNOHANG, &usage) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            wait4(child, &status, 0, &usage);
+            run.timedOut = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.exitCode = !run.timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakKilobytes = usage.ru_maxrss;
+    return run;
+}
+
+// Loads path in a child process after the good file was loaded. The exit code is the load's status,
+// plus 16 when the read store then is not as expected: lines lines after a load, else the good file's.
+ChildRun LoadInChild(const fs::path& path, int32_t lines = 0) {
+    return RunInChild([&] {
+        const int32_t status = QVLib::SerReadLoad(path.c_str());
+        const bool expected = status == 0 ? QVLib::SerReadLineCount() == lines : ReadStore() == kGoodLines;
+        return status + (expected ? 0 : 16);
+    });
 }
 
 struct LayoutCase {
@@ -329,19 +410,22 @@ TEST(LineFile, CallerErrorsChangeNothing) {
     EXPECT_EQ(QVLib::SerReadLineCount(), 0);
 }
 
-// Runs a save in a child process without root's right to write anywhere; its exit code is the
-// status.
-int32_t SaveAsUnprivilegedUser(const fs::path& path) {
-    const pid_t child = fork();
-    if (child == 0) {
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
-            _exit(100);
-        }
-        _exit(QVLib::SerWriteSave(path.c_str()));
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+// Runs a save in a child process without root's right to write anywhere (as nobody when run as
+// root); its exit code is the status. prepare runs in the child first.
+int32_t SaveAsUnprivilegedUser(
+    const fs::path& path, const std::function<void()>& prepare = [] {}) {
+    return RunInChild([&] {
+               if (geteuid() == 0 &&
+                   (setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 || setuid(kNobody) != 0)) {
+                   return 100;
+               }
+               prepare();
+               return static_cast<int>(QVLib::SerWriteSave(path.c_str()));
+           })
+        .exitCode;
 }
 
 TEST(LineFile, AFailedSaveLeavesTheOldFile) {
@@ -416,6 +500,78 @@ TEST(LineFile, ASaveReplacesTheFileAsARewriteWould) {
     const fs::path longName = dir.path() / (std::string(248, 'n') + ".Wyndle");
     EXPECT_EQ(QVLib::SerWriteSave(longName.c_str()), 0);
     EXPECT_TRUE(fs::exists(longName));
+}
+
+constexpr uint32_t kMiB = 1u << 20;
+constexpr int32_t kMostLines = 1 << 22;
+
+// Files that unpack to far more than any document holds are refused, and what is loaded takes little
+// more memory than its bytes, whatever the file claims.
+TEST(LineFile, HugeDataIsRefusedBeforeItFillsTheMemory) {
+    // 256 lines of 1 MiB each, their bodies zero bytes (empty arguments): 2^28 bytes in all, less
+    // what is cut from the last line.
+    const auto megabyteLines = [](uint32_t cut) {
+        return [cut](FILE* out) {
+            for (int i = 0; i < 256; ++i) {
+                const uint32_t body = kMiB - 5 - (i == 255 ? cut : 0);
+                WriteLongForm(out, body);
+                WriteZeros(out, body);
+            }
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(FILE*)> fill;
+        int32_t status;
+        int32_t lines;
+    };
+    const Case cases[] = {
+        {"100 MB of zero bytes: as many empty lines", [](FILE* out) { WriteZeros(out, 100 * kMiB); }, 2, 0},
+        {"one line more than a document may hold", [](FILE* out) { WriteZeros(out, kMostLines + 1); }, 2, 0},
+        {"as many lines as a document may hold", [](FILE* out) { WriteZeros(out, kMostLines); }, 0,
+         kMostLines},
+        {"2^28 bytes of lines", megabyteLines(0), 2, 0},
+        {"one byte less", megabyteLines(1), 0, 256},
+    };
+    qvtest::TempDir dir;
+    LoadGoodFile(dir.path());
+    const fs::path path = dir.path() / "huge.Wyndle";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteLineStream(path, c.fill);
+        const ChildRun run = LoadInChild(path, c.lines);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, c.status);
+#ifndef QV_UNDER_ASAN
+        EXPECT_LT(run.peakKilobytes, 512 * 1024);
+#endif
+    }
+}
+
+TEST(LineFile, TheWriterRefusesWhatTheReaderWould) {
+    qvtest::TempDir dir;
+    const fs::path path = dir.path() / "many.Wyndle";
+    QVLib::SerWriteClear();
+    QVLib::SerLineClear();
+    for (int32_t i = 0; i < kMostLines; ++i) {
+        QVLib::SerWriteAddLine();
+    }
+    ASSERT_EQ(QVLib::SerWriteSave(path.c_str()), 0);
+    QVLib::SerWriteAddLine();
+    const fs::path refused = dir.path() / "refused.Wyndle";
+    EXPECT_EQ(QVLib::SerWriteSave(refused.c_str()), 2);
+
+    // Lines of 1 MiB: the long count form, the flag byte and the units, after the long length form.
+    QVLib::SerWriteClear();
+    QVLib::SerLineClear();
+    SetArg(0, std::u16string(kMiB - 11, u'a'));
+    for (int i = 0; i < 256; ++i) {
+        QVLib::SerWriteAddLine();
+    }
+    EXPECT_EQ(QVLib::SerWriteSave(refused.c_str()), 2);
+    QVLib::SerWriteClear();
+    EXPECT_FALSE(fs::exists(refused));
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"many.Wyndle"});
 }
 
 }  // namespace
