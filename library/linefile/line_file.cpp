@@ -1,7 +1,9 @@
 #include "library/linefile/line_file.h"
 
 #include <bzlib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -111,6 +113,31 @@ struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
 
+// The regular file at path (symbolic links followed), open for reading; null for anything else,
+// which is refused without opening it: a FIFO would wait for a writer, a device may act on an open.
+std::unique_ptr<FILE, FileCloser> OpenRegularForReading(const char* path) {
+    struct stat info {};
+    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return nullptr;
+    }
+    // Not waiting even when the file was swapped for a FIFO since.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    std::unique_ptr<FILE, FileCloser> file(fdopen(fd, "rb"));
+    if (!file) {
+        close(fd);
+    }
+    return file;
+}
+
 }  // namespace
 
 SaveStatus SaveLineFile(const char* path, const SerStore& store) {
@@ -142,12 +169,8 @@ LoadStatus LoadLineFile(const char* path, SerStore& store) {
     if (!path) {
         return kLoadCannotOpen;
     }
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rbe"));
+    const auto file = OpenRegularForReading(path);
     if (!file) {
-        return kLoadCannotOpen;
-    }
-    struct stat info {};
-    if (fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) {
         return kLoadCannotOpen;
     }
     try {

@@ -574,4 +574,34 @@ TEST(LineFile, TheWriterRefusesWhatTheReaderWould) {
     EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"many.Wyndle"});
 }
 
+TEST(LineFile, OnlyRegularFilesAreRead) {
+    qvtest::TempDir dir;
+    LoadGoodFile(dir.path());
+    const fs::path fifo = dir.path() / "fifo.Wyndle";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path toFifo = dir.path() / "to-fifo.Wyndle";
+    fs::create_symlink(fifo, toFifo);
+    const fs::path toGood = dir.path() / "to-good.Wyndle";
+    fs::create_symlink(dir.path() / "good.Wyndle", toGood);
+    struct Case {
+        const char* name;
+        fs::path path;
+        int32_t status;
+        int32_t lines;
+    };
+    const Case cases[] = {
+        {"a FIFO without a writer", fifo, 1, 0},
+        {"a link to it", toFifo, 1, 0},
+        {"a device", "/dev/null", 1, 0},
+        {"an endless device", "/dev/zero", 1, 0},
+        {"a link to a line file", toGood, 0, static_cast<int32_t>(kGoodLines.size())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildRun run = LoadInChild(c.path, c.lines);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, c.status);
+    }
+}
+
 }  // namespace
