@@ -5,12 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <new>
-#include <utility>
 
 #include "library/exports/byte_buffer.h"
 #include "library/linefile/replacement_file.h"
@@ -22,55 +19,38 @@ constexpr int kBlockSize = 9;  // 900 k blocks
 constexpr int kVerbosity = 2;
 constexpr int kWorkFactor = 0;
 constexpr uint32_t kReadChunk = 0x8000;
+constexpr uint32_t kWriteChunk = 1u << 16;
 
-// The compressed stream collects in memory, so that the compressor's own file writes cannot fail (a
-// failed write inside libbz2's close leaks its state); the file is written from it afterwards.
-class MemoryStream {
-  public:
-    MemoryStream() : file_(open_memstream(&bytes_, &size_)) {}
-    ~MemoryStream() {
-        if (file_) {
-            std::fclose(file_);
-        }
-        std::free(bytes_);
-    }
-    MemoryStream(const MemoryStream&) = delete;
-    MemoryStream& operator=(const MemoryStream&) = delete;
+enum class CompressResult { kDone, kCompressorError, kWriteError };
 
-    FILE* file() const { return file_; }
-    // Ends writing; the bytes are then valid. False when the stream failed.
-    bool Finish() {
-        const bool failed = !file_ || std::ferror(file_);
-        const bool closed = file_ && std::fclose(file_) == 0;
-        file_ = nullptr;
-        return !failed && closed;
-    }
-    const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(bytes_); }
-    size_t size() const { return size_; }
-
-  private:
-    char* bytes_ = nullptr;
-    size_t size_ = 0;
-    FILE* file_;
-};
-
-bool Compress(const ByteBuffer& data, MemoryStream& out) {
-    if (!out.file()) {
-        return false;
-    }
-    int error = BZ_OK;
-    BZFILE* stream = BZ2_bzWriteOpen(&error, out.file(), kBlockSize, kVerbosity, kWorkFactor);
-    if (error != BZ_OK || !stream) {
-        return false;
+// Compresses data into one bzip2 stream, handing each piece to file as soon as it is made. The
+// compressor's own calls write nothing, so a failed write cannot leave its state behind.
+CompressResult Compress(const ByteBuffer& data, ReplacementFile& file) {
+    bz_stream stream{};
+    if (BZ2_bzCompressInit(&stream, kBlockSize, kVerbosity, kWorkFactor) != BZ_OK) {
+        return CompressResult::kCompressorError;
     }
     // A store never reaches 2^28 bytes, so it fits the compressor's count.
-    if (!data.empty()) {
-        BZ2_bzWrite(&error, stream, const_cast<uint8_t*>(data.data()), static_cast<int>(data.size()));
+    stream.next_in = const_cast<char*>(reinterpret_cast<const char*>(data.data()));
+    stream.avail_in = data.size();
+    auto out = std::make_unique<char[]>(kWriteChunk);
+    CompressResult result = CompressResult::kDone;
+    for (int status = BZ_FINISH_OK; status != BZ_STREAM_END;) {
+        stream.next_out = out.get();
+        stream.avail_out = kWriteChunk;
+        status = BZ2_bzCompress(&stream, BZ_FINISH);
+        if (status != BZ_FINISH_OK && status != BZ_STREAM_END) {
+            result = CompressResult::kCompressorError;
+            break;
+        }
+        const size_t made = kWriteChunk - stream.avail_out;
+        if (!file.Write(reinterpret_cast<const uint8_t*>(out.get()), made)) {
+            result = CompressResult::kWriteError;
+            break;
+        }
     }
-    const bool ok = error == BZ_OK;
-    // After a failed write the stream is abandoned, which still releases the compressor.
-    BZ2_bzWriteClose(&error, stream, ok ? 0 : 1, nullptr, nullptr);
-    return ok && error == BZ_OK;
+    BZ2_bzCompressEnd(&stream);
+    return result;
 }
 
 class BzipReader {
@@ -152,14 +132,18 @@ SaveStatus SaveLineFile(const char* path, const SerStore& store) {
         if (!file.Open(path)) {
             return kSaveCannotOpen;
         }
-        MemoryStream compressed;
-        if (!Compress(store.Bytes(), compressed) || !compressed.Finish()) {
+        if (Compress(store.Bytes(), file) != CompressResult::kDone) {
             return kSaveCompressorError;
         }
-        if (!file.Write(compressed.bytes(), compressed.size()) || !file.Commit()) {
-            return kSaveCompressorError;
+        switch (file.Commit()) {
+            case ReplacementFile::Result::kDone:
+                return kSaved;
+            case ReplacementFile::Result::kRefused:
+                return kSaveCannotOpen;
+            case ReplacementFile::Result::kWriteFailed:
+                break;
         }
-        return kSaved;
+        return kSaveCompressorError;
     } catch (const std::bad_alloc&) {
         return kSaveCompressorError;
     }

@@ -439,17 +439,7 @@ TEST(LineFile, AFailedSaveLeavesTheOldFile) {
     ASSERT_EQ(QVLib::SerWriteSave(target.c_str()), 0);
     const Bytes old = ReadFile(target);
 
-    // The file itself may be written, but its folder refuses the temporary file.
-    fs::permissions(target, fs::perms::all);
-    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    FillWriteStore({{u"new"}});
-    EXPECT_EQ(SaveAsUnprivilegedUser(target), 1);
-    EXPECT_EQ(ReadFile(target), old);
-    EXPECT_EQ(FolderEntries(locked), std::vector<std::string>{"doc.Wyndle"});
-    fs::permissions(locked, fs::perms::owner_all);
-
-    // The disk refuses the bytes part way: a file size limit below the compressed size.
+    // A store that compresses to more than the file size limits below.
     FillWriteStore({});
     for (int i = 0; i < 400; ++i) {
         QVLib::SerLineClear();
@@ -457,6 +447,30 @@ TEST(LineFile, AFailedSaveLeavesTheOldFile) {
         SetArg(1, std::u16string(1, static_cast<char16_t>(0x100 + i * 97)));
         QVLib::SerWriteAddLine();
     }
+
+    // The file refuses writing, though its folder would take a new file.
+    fs::permissions(target, static_cast<fs::perms>(0444));
+    fs::permissions(locked, fs::perms::all);
+    EXPECT_EQ(SaveAsUnprivilegedUser(target), 1);
+    EXPECT_EQ(ReadFile(target), old);
+    EXPECT_EQ(FolderEntries(locked), std::vector<std::string>{"doc.Wyndle"});
+
+    // The file is rewritten in place, as its folder takes no new file, and the disk refuses the
+    // bytes: the room is claimed before any old byte is overwritten.
+    fs::permissions(target, static_cast<fs::perms>(0666));
+    fs::permissions(locked, static_cast<fs::perms>(0555));
+    EXPECT_EQ(SaveAsUnprivilegedUser(target,
+                                     [] {
+                                         signal(SIGXFSZ, SIG_IGN);
+                                         const rlimit small{200, 200};
+                                         setrlimit(RLIMIT_FSIZE, &small);
+                                     }),
+              2);
+    EXPECT_EQ(ReadFile(target), old);
+    EXPECT_EQ(FolderEntries(locked), std::vector<std::string>{"doc.Wyndle"});
+    fs::permissions(locked, fs::perms::owner_all);
+
+    // The disk refuses the bytes part way through a replacement.
     rlimit previous{};
     getrlimit(RLIMIT_FSIZE, &previous);
     const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
@@ -601,6 +615,71 @@ TEST(LineFile, OnlyRegularFilesAreRead) {
         const ChildRun run = LoadInChild(c.path, c.lines);
         EXPECT_FALSE(run.timedOut);
         EXPECT_EQ(run.exitCode, c.status);
+    }
+}
+
+// A save keeps what others see of the file: its owner, group, mode and hard links, also where the
+// file may be written but not replaced.
+TEST(LineFile, SavesInSharedFoldersKeepTheFileItself) {
+    qvtest::TempDir dir;
+    fs::permissions(dir.path(), static_cast<fs::perms>(0755));
+
+    const fs::path linked = dir.path() / "linked.Wyndle";
+    const fs::path otherName = dir.path() / "other name.Wyndle";
+    FillWriteStore({{u"old"}});
+    ASSERT_EQ(QVLib::SerWriteSave(linked.c_str()), 0);
+    fs::create_hard_link(linked, otherName);
+    FillWriteStore({{u"new"}});
+    ASSERT_EQ(QVLib::SerWriteSave(linked.c_str()), 0);
+    EXPECT_EQ(fs::hard_link_count(linked), 2u);
+    ASSERT_EQ(QVLib::SerReadLoad(otherName.c_str()), 0);
+    EXPECT_EQ(ReadStore(), (Lines{{u"new"}}));
+
+    // Root's file (0666) saved by nobody; without root, only the folder of the test's own that takes
+    // no new file.
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char* name;
+        const char* folder;
+        mode_t folderMode;
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"a sticky folder open to all", "sticky", 01777, true},
+        {"a folder open to all", "open", 0777, true},
+        {"a folder that takes no new file", "closed", 0555, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root) {
+            continue;
+        }
+        const fs::path folder = dir.path() / c.folder;
+        fs::create_directory(folder);
+        const fs::path file = folder / "doc.Wyndle";
+        FillWriteStore({{u"old"}});
+        ASSERT_EQ(QVLib::SerWriteSave(file.c_str()), 0);
+        fs::permissions(file, static_cast<fs::perms>(0666));
+        struct stat before {};
+        ASSERT_EQ(stat(file.c_str(), &before), 0);
+        // chmod, as fs::permissions leaves out the sticky bit
+        ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+
+        FillWriteStore({{u"new", qvstr::WidenString(c.name)}});
+        EXPECT_EQ(SaveAsUnprivilegedUser(file), 0);
+        struct stat after {};
+        ASSERT_EQ(stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        ASSERT_EQ(QVLib::SerReadLoad(file.c_str()), 0);
+        EXPECT_EQ(ReadStore(), (Lines{{u"new", qvstr::WidenString(c.name)}}));
+        EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"doc.Wyndle"});
+        chmod(folder.c_str(), 0700);
+    }
+    if (!root) {
+        GTEST_SKIP() << "saving another user's file needs root to act as a second user";
     }
 }
 
