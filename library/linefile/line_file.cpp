@@ -2,7 +2,6 @@
 
 #include <bzlib.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -93,22 +92,10 @@ struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
 
-// The regular file at path (symbolic links followed), open for reading; null for anything else,
-// which is refused without opening it: a FIFO would wait for a writer, a device may act on an open.
-std::unique_ptr<FILE, FileCloser> OpenRegularForReading(const char* path) {
-    struct stat info {};
-    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
-        return nullptr;
-    }
-    // Not waiting even when the file was swapped for a FIFO since.
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+// The regular file at path (links followed), open for reading; null for anything else.
+std::unique_ptr<FILE, FileCloser> OpenForReading(const char* path) {
+    const int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0) {
-        return nullptr;
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        close(fd);
         return nullptr;
     }
     std::unique_ptr<FILE, FileCloser> file(fdopen(fd, "rb"));
@@ -153,7 +140,7 @@ LoadStatus LoadLineFile(const char* path, SerStore& store) {
     if (!path) {
         return kLoadCannotOpen;
     }
-    const auto file = OpenRegularForReading(path);
+    const auto file = OpenForReading(path);
     if (!file) {
         return kLoadCannotOpen;
     }

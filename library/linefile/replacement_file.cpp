@@ -63,14 +63,20 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
     return true;
 }
 
-// The regular file at path, open for writing; -1 for anything else. Opening does not wait for a
-// reader of a FIFO put there meanwhile.
-int OpenRegularForWriting(const std::string& path) {
-    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+constexpr mode_t kModeBits = 07777;
+
+}  // namespace
+
+int OpenRegularFile(const char* path, int access) {
+    struct stat info {};
+    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return -1;
+    }
+    // Not waiting even when the file was swapped for a FIFO since.
+    const int fd = open(path, access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         return -1;
     }
-    struct stat info {};
     const int flags = fcntl(fd, F_GETFL);
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
         fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
@@ -79,10 +85,6 @@ int OpenRegularForWriting(const std::string& path) {
     }
     return fd;
 }
-
-constexpr mode_t kModeBits = 07777;
-
-}  // namespace
 
 ReplacementFile::~ReplacementFile() {
     Discard();
@@ -98,7 +100,7 @@ bool ReplacementFile::Open(const std::string& target) {
     }
     // Refuse what opening the file itself for writing would refuse; the open file serves a rewrite
     // in place.
-    if (!S_ISREG(existing.st_mode) || (targetFd_ = OpenRegularForWriting(target_)) < 0) {
+    if (!S_ISREG(existing.st_mode) || (targetFd_ = OpenRegularFile(target_.c_str(), O_WRONLY)) < 0) {
         return false;
     }
     if (existing.st_nlink == 1 && CreateTemporary()) {

@@ -1,10 +1,10 @@
 #pragma once
 
-// Saving over a file. Normally the new bytes go to a fresh file in the target's folder, which is
-// moved over the target only once it is complete on disk, so the target is never half written.
-// Where that move would change what others see of the file (its owner, group or mode, or its other
-// hard links), or the folder takes no new file, the target itself is rewritten instead, once all of
-// its new bytes are in hand.
+// Opening regular files only, and saving over a file. Normally the new bytes go to a fresh file in the
+// target's folder, which is moved over the target only once it is complete on disk, so the target is never
+// half written. Where that move would change what others see of the file (its owner, group or mode, or its
+// other hard links), or the folder takes no new file, the target itself is rewritten instead, once all of its
+// new bytes are in hand.
 
 #include <sys/stat.h>
 
@@ -14,6 +14,11 @@
 #include "library/exports/byte_buffer.h"
 
 namespace qvlib {
+
+// The regular file at path (links followed), opened with access (O_RDONLY or O_WRONLY); -1 for
+// anything else, which is not opened at all: a FIFO would wait for its other end, a device may act
+// on being opened.
+int OpenRegularFile(const char* path, int access);
 
 class ReplacementFile {
   public:
