@@ -8,8 +8,10 @@
 namespace qvlib {
 
 SerLine SerStore::LineAt(size_t index) const {
-    const Span& span = lines_[index];
-    return ParseLine(bytes_.data() + span.offset, span.size);
+    // A damaged last line reads as it did when it was loaded: as far as its bytes go.
+    ByteReader reader(bytes_.data() + lines_[index], bytes_.size() - lines_[index]);
+    const ByteView body = reader.ReadBlob();
+    return ParseLine(body.bytes, body.size);
 }
 
 void SerStore::AppendLine(const SerLine& line) {
@@ -40,7 +42,7 @@ void SerStore::AppendLine(const SerLine& line) {
                 out[1 + i] = static_cast<uint8_t>(body >> (8 * i));
             }
         }
-        lines_.push_back({start + header, body});
+        lines_.push_back(start);
     } catch (...) {
         bytes_.Resize(start);  // out of memory: the store stays as it was
         throw;
@@ -51,12 +53,12 @@ void SerStore::Clear() {
     *this = SerStore();
 }
 
-bool SerStore::AddSpan(Span span) {
+bool SerStore::AddLine(uint32_t start) {
     if (lines_.size() >= kMaxLines) {
         tooLarge_ = true;
         return false;
     }
-    lines_.push_back(span);
+    lines_.push_back(start);
     return true;
 }
 
@@ -70,11 +72,11 @@ bool SerStore::AppendFileBytes(const uint8_t* bytes, uint32_t count) {
     // A line still incomplete costs one failed length read per call.
     while (scanned_ < bytes_.size()) {
         ByteReader reader(bytes_.data() + scanned_, bytes_.size() - scanned_);
-        const ByteView body = reader.ReadBlob();
+        reader.ReadBlob();
         if (reader.Error()) {
             break;
         }
-        if (!AddSpan({static_cast<uint32_t>(body.bytes - bytes_.data()), body.size})) {
+        if (!AddLine(scanned_)) {
             return false;
         }
         scanned_ = bytes_.size() - reader.Remaining();
@@ -87,9 +89,9 @@ bool SerStore::FinishFileBytes() {
     // holds.
     ByteReader reader(bytes_.data() + scanned_, bytes_.size() - scanned_);
     while (!tooLarge_ && !reader.Error() && reader.More()) {
-        const ByteView body = reader.ReadBlob();
-        const uint32_t offset = body.bytes ? static_cast<uint32_t>(body.bytes - bytes_.data()) : 0;
-        AddSpan({offset, body.size});
+        const uint32_t start = bytes_.size() - reader.Remaining();
+        reader.ReadBlob();
+        AddLine(start);
     }
     scanned_ = bytes_.size();
     return !reader.Error();

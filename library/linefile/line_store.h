@@ -36,8 +36,8 @@ class SerLine {
 };
 
 // An ordered list of lines, held as the line bytes of a file (before compression) and where each
-// line's body lies in them, so that a store never takes much more memory than its file's bytes. A
-// line is parsed when it is asked for.
+// line starts in them, so that a store never takes much more memory than its file's bytes, however
+// many lines or arguments they hold. A line is parsed when it is asked for.
 class SerStore {
   public:
     // No document comes near these; a file beyond them is refused, and the writer never makes one.
@@ -63,17 +63,11 @@ class SerStore {
     bool FinishFileBytes();
 
   private:
-    struct Span {
-        uint32_t offset;
-        uint32_t size;
-    };
-
-    bool AddSpan(Span span);
+    bool AddLine(uint32_t start);
 
     ByteBuffer bytes_;
-    std::vector<Span> lines_;
-    uint32_t scanned_ = 0;      // where the next line not yet indexed starts
-    bool scanStopped_ = false;  // a line length that no file may hold was met
+    std::vector<uint32_t> lines_;  // where each line's length form starts
+    uint32_t scanned_ = 0;         // where the next line not yet indexed starts
     bool tooLarge_ = false;
 };
 
