@@ -16,6 +16,7 @@
 #include "app/lighting_editor/lumet_simulator.h"
 #include "app/lighting_editor/persistent_picture.h"
 #include "app/lighting_editor/qv_rgb_value.h"
+#include "app/link/event_entry.h"
 #include "app/qvlib/qvlib.h"
 #include "platform/strings/bstr.h"
 
@@ -84,10 +85,13 @@ void LumetSimulatorControl::BuildControls() {
     }
     checksFrame_->resize(checksWidth, top);
     checksFrame_->move(kGap, 0);
-    connect(simulateHysteresisCheck_, &QCheckBox::stateChanged, this,
-            [this](int state) { mySimulator_->SetSimulateHysteresis(state != 0); });
-    connect(simulateLossOfSignalCheck_, &QCheckBox::stateChanged, this,
-            [this](int state) { mySimulator_->SetSimulateLossOfSignal(state != 0); });
+    // A switch re-evaluates the channels, which redraws the lights that change.
+    connect(simulateHysteresisCheck_, &QCheckBox::stateChanged, this, [this](int state) {
+        RunFromEventLoop([&] { mySimulator_->SetSimulateHysteresis(state != 0); });
+    });
+    connect(simulateLossOfSignalCheck_, &QCheckBox::stateChanged, this, [this](int state) {
+        RunFromEventLoop([&] { mySimulator_->SetSimulateLossOfSignal(state != 0); });
+    });
     connect(slowMotionCheck_, &QCheckBox::stateChanged, this,
             [this](int state) { mySimulator_->SetMotionMultiplier(state != 0 ? 0.25 : 1.0); });
 
@@ -129,19 +133,19 @@ void LumetSimulatorControl::BuildMenus() {
     mnuCanvas_->addSeparator();
     mnuCanvasSetBackgroundColor_ = mnuCanvas_->addAction("Set Background &Color...");
     connect(mnuCanvasChangeBackground_, &QAction::triggered, this,
-            [this] { ChangePicture("Sim Background Image", 0); });
+            [this] { RunFromEventLoop([this] { ChangePicture("Sim Background Image", 0); }); });
     connect(mnuCanvasResetBackground_, &QAction::triggered, this,
-            [this] { ResetPicture("Sim Background Image", 0); });
+            [this] { RunFromEventLoop([this] { ResetPicture("Sim Background Image", 0); }); });
     connect(mnuCanvasSetBackgroundColor_, &QAction::triggered, this,
-            &LumetSimulatorControl::SetBackgroundColor);
+            [this] { RunFromEventLoop([this] { SetBackgroundColor(); }); });
 
     mnuLight_ = new QMenu("&Light", this);
     mnuLightChangePicture_ = mnuLight_->addAction("Change &Picture...");
     mnuLightResetPicture_ = mnuLight_->addAction("&Reset Picture");
     connect(mnuLightChangePicture_, &QAction::triggered, this,
-            [this] { ChangePicture("Sim Light Image", menuChannel_); });
+            [this] { RunFromEventLoop([this] { ChangePicture("Sim Light Image", menuChannel_); }); });
     connect(mnuLightResetPicture_, &QAction::triggered, this,
-            [this] { ResetPicture("Sim Light Image", menuChannel_); });
+            [this] { RunFromEventLoop([this] { ResetPicture("Sim Light Image", menuChannel_); }); });
 }
 
 bool LumetSimulatorControl::AutoUpdate() const {
@@ -178,11 +182,23 @@ void LumetSimulatorControl::Initialize(History* h, LumetSimulatorHost* host) {
 }
 
 void LumetSimulatorControl::UpdateTimer_Timer() {
-    if (resetPending_) {
-        mySimulator_->Reset();
-        resetPending_ = false;
+    // A message shown inside a tick runs the event loop; the timer does not tick again meanwhile.
+    if (ticking_) {
+        return;
     }
-    mySimulator_->Update();
+    ticking_ = true;
+    const bool ran = RunFromEventLoop([this] {
+        if (resetPending_) {
+            mySimulator_->Reset();
+            resetPending_ = false;
+        }
+        mySimulator_->Update();
+    });
+    ticking_ = false;
+    // Said once, not every 25 ms.
+    if (!ran) {
+        updateTimer_->stop();
+    }
 }
 
 PersistentPicture* LumetSimulatorControl::LightPicture(int32_t index) const {
@@ -378,7 +394,9 @@ bool LumetSimulatorControl::eventFilter(QObject* watched, QEvent* event) {
     }
     for (int32_t k = 1; k < static_cast<int32_t>(lightPicture_.size()); ++k) {
         if (watched == lightPicture_[k]) {
-            return LightMouseEvent(k, event);
+            bool handled = false;
+            RunFromEventLoop([&] { handled = LightMouseEvent(k, event); });
+            return handled;
         }
     }
     return QWidget::eventFilter(watched, event);
