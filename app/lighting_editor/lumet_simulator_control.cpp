@@ -13,6 +13,7 @@
 
 #include "app/frame/qv_debug.h"
 #include "app/frame/twips.h"
+#include "app/lighting_editor/control_factory.h"
 #include "app/lighting_editor/lumet_simulator.h"
 #include "app/lighting_editor/persistent_picture.h"
 #include "app/lighting_editor/qv_rgb_value.h"
@@ -30,6 +31,18 @@ const int kButtonSize = Twips::ToPixels(375);
 const int kButtonPitch = Twips::ToPixels(480);
 constexpr int kButtonCount = 6;
 constexpr double kDefaultRadius = 150;
+
+// The lights are a control array of picture boxes that keep their picture.
+const QString kPictureClass = "Tavrel.PersistentPicture";
+
+const ControlFactory& LightFactory() {
+    static const ControlFactory factory = [] {
+        ControlFactory f;
+        f.Register(kPictureClass, [](QWidget* parent) { return new PersistentPicture(parent); });
+        return f;
+    }();
+    return factory;
+}
 
 }  // namespace
 
@@ -63,8 +76,8 @@ void LumetSimulatorControl::BuildControls() {
     planePicture_->setAttribute(Qt::WA_TransparentForMouseEvents);
     planePicture_->SetPictureSize(0, 0);
 
-    auto* lightTemplate = new PersistentPicture(canvas_);
-    lightTemplate->setObjectName("LightPicture");
+    auto* lightTemplate =
+        static_cast<PersistentPicture*>(LightFactory().Create(kPictureClass, "LightPicture", canvas_));
     lightTemplate->SetBackColor(Qt::white);
     lightTemplate->SetPictureSize(kLightTemplateSize, kLightTemplateSize);
     lightTemplate->hide();
@@ -238,8 +251,8 @@ void LumetSimulatorControl::CreateLights(int32_t count) {
     }
     const PersistentPicture* lightTemplate = lightPicture_.front();
     for (int32_t k = static_cast<int32_t>(lightPicture_.size()); k <= count; ++k) {
-        auto* light = new PersistentPicture(canvas_);
-        light->setObjectName(QString("LightPicture%1").arg(k));
+        auto* light = static_cast<PersistentPicture*>(
+            LightFactory().Create(kPictureClass, QString("LightPicture%1").arg(k), canvas_));
         light->SetBackColor(lightTemplate->BackColor());
         light->SetPictureSize(lightTemplate->width(), lightTemplate->height());
         light->setToolTip(QString("Channel %1").arg(k));
