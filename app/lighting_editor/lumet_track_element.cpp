@@ -13,9 +13,9 @@
 #include <QPixmap>
 #include <cmath>
 
-#include "app/frame/prompt_service.h"
-#include "app/frame/qv_utilities.h"
-#include "app/frame/twips.h"
+#include "app/core/prompt_service.h"
+#include "app/core/qv_utilities.h"
+#include "app/core/twips.h"
 #include "app/lighting_editor/qv_rgb_value.h"
 
 const QString LumetTrackElement::kClassName = QStringLiteral("Tavrel.LumetTrackElement");
@@ -354,10 +354,10 @@ void LumetTrackElement::ApplySelectionRule() {
 }
 
 void LumetTrackElement::FocusEntered(Qt::FocusReason reason) {
-    if (hasFocus) {
+    if (focusEntered) {
         return;
     }
-    hasFocus = true;
+    focusEntered = true;
     // Qt gives the focus before it delivers the press: the press must not apply the rule again.
     pressBroughtFocus = reason == Qt::MouseFocusReason;
     ApplySelectionRule();
@@ -366,7 +366,7 @@ void LumetTrackElement::FocusEntered(Qt::FocusReason reason) {
 void LumetTrackElement::FocusLeft() {
     const QWidget* now = QApplication::focusWidget();
     if (now != this && !isAncestorOf(now)) {
-        hasFocus = false;
+        focusEntered = false;
         pressBroughtFocus = false;
     }
 }
@@ -376,7 +376,7 @@ void LumetTrackElement::LeftPressOnPart() {
         pressBroughtFocus = false;
         return;
     }
-    if (hasFocus) {
+    if (focusEntered) {
         ApplySelectionRule();
     }
 }
@@ -394,18 +394,24 @@ void LumetTrackElement::focusOutEvent(QFocusEvent* event) {
     TwipsWidget::focusOutEvent(event);
 }
 
+double LumetTrackElement::InGripFrame(double xTwips) const {
+    // The grip's left edge in twips, not its rounded pixel edge: the drag then follows the pointer
+    // exactly, and a drag back to where it began ends at the time it began with.
+    return xTwips - (TwipsWidth() - kGripWidth);
+}
+
 void LumetTrackElement::GripPress(double xTwips) {
     LeftPressOnPart();
     dragging = true;
     dragWidth = static_cast<float>(TwipsWidth());
-    dragStartX = static_cast<float>(xTwips);
+    dragStartX = static_cast<float>(InGripFrame(xTwips));
 }
 
 void LumetTrackElement::GripMove(double xTwips) {
     if (!dragging) {
         return;
     }
-    dragWidth = dragWidth + static_cast<float>(xTwips) - dragStartX;
+    dragWidth = dragWidth + static_cast<float>(InGripFrame(xTwips)) - dragStartX;
     if (dragWidth < 0) {
         dragWidth = 0;
     }
@@ -519,7 +525,7 @@ bool LumetTrackElement::eventFilter(QObject* watched, QEvent* event) {
     }
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (watched == DragArea) {
-        const double x = TwipsOf(mouse->position().x());
+        const double x = TwipsOf(DragArea->mapTo(this, mouse->position()).x());
         if (type == QEvent::MouseButtonPress) {
             if (mouse->button() == Qt::LeftButton) {
                 GripPress(x);
@@ -566,7 +572,7 @@ void LumetTrackElement::mousePressEvent(QMouseEvent* event) {
         ShowPopup(event->globalPosition().toPoint());
     } else if (event->button() == Qt::LeftButton) {
         if (DragArea->isHidden()) {
-            GripPress(TwipsOf(event->position().x()) - (TwipsWidth() - kGripWidth));
+            GripPress(TwipsOf(event->position().x()));
         } else {
             LeftPressOnPart();
         }
@@ -574,7 +580,7 @@ void LumetTrackElement::mousePressEvent(QMouseEvent* event) {
 }
 
 void LumetTrackElement::mouseMoveEvent(QMouseEvent* event) {
-    GripMove(TwipsOf(event->position().x()) - (TwipsWidth() - kGripWidth));
+    GripMove(TwipsOf(event->position().x()));
 }
 
 void LumetTrackElement::mouseReleaseEvent(QMouseEvent* event) {

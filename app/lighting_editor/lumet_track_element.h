@@ -92,7 +92,7 @@ class LumetTrackElement : public TwipsWidget {
     QWidget* SelectionOutline() const { return SelectionShape; }
     QMenu* PopupMenu() const { return mnuPopup; }
     QAction* PasteItem() const { return mnuPaste; }
-    bool HasFocusEntered() const { return hasFocus; }
+    bool HasFocusEntered() const { return focusEntered; }
 
   signals:
     // Raised when the stored value changes through its property.
@@ -130,6 +130,9 @@ class LumetTrackElement : public TwipsWidget {
     void FocusLeft();
     // A left press on any part but the text boxes; true when the press did not bring the focus.
     void LeftPressOnPart();
+    // The pointer's x in the segment, in twips, as the grip sees it.
+    double InGripFrame(double xTwips) const;
+    // xTwips: the pointer's x in the segment.
     void GripPress(double xTwips);
     void GripMove(double xTwips);
     void GripRelease();
@@ -147,7 +150,7 @@ class LumetTrackElement : public TwipsWidget {
     QPointer<Messenger> messenger_;
     bool selected_ = false;
     bool initializing = false;
-    bool hasFocus = false;
+    bool focusEntered = false;
     // A press brought the focus: the focus entry already applied the selection rule for it.
     bool pressBroughtFocus = false;
     bool dragging = false;
