@@ -80,7 +80,7 @@ LumetTrackElement::LumetTrackElement(QWidget* parent) : TwipsWidget(parent) {
         const char* text;
         int left, top, width;
     } labels[4] = {
-        {"Brightness", 180, 60, 870}, {"Time", 180, 420, 870}, {"%", 1590, 60, 255}, {"s", 1590, 420, 255}};
+        {"Brightness", 180, 60, 900}, {"Time", 180, 420, 900}, {"%", 1560, 60, 315}, {"s", 1560, 420, 315}};
     for (int i = 0; i < 4; ++i) {
         Label1[i] = new QLabel(QString::fromLatin1(labels[i].text), picOptions);
         Label1[i]->setFont(small);
@@ -269,10 +269,14 @@ bool LumetTrackElement::ShowTime(double t) {
     return true;
 }
 
-void LumetTrackElement::SetWidthFromTime(double t) {
-    const double w = std::nearbyint(static_cast<double>(timeScale_) * t);
+int LumetTrackElement::WidthFromTime(float timeScale, double t) {
+    const double w = std::nearbyint(static_cast<double>(timeScale) * t);
     // Far beyond any real width, but the integer must not overflow.
-    const int width = static_cast<int>(std::fmax(0.0, std::fmin(w, 2.0e9)));
+    return static_cast<int>(std::fmax(0.0, std::fmin(w, 2.0e9)));
+}
+
+void LumetTrackElement::SetWidthFromTime(double t) {
+    const int width = WidthFromTime(timeScale_, t);
     if (width != TwipsWidth()) {
         SetTwipsWidth(width);
     }

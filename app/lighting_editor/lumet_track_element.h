@@ -77,6 +77,8 @@ class LumetTrackElement : public TwipsWidget {
     static double ClampTime(double t);
     // ClampTime, shown with two decimals and the locale's decimal separator.
     static QString FormatTime(double t);
+    // The width in twips of a segment of time t at that scale.
+    static int WidthFromTime(float timeScale, double t);
     // The brightness a text asks for: its leading number (with "." as the decimal point, 0 when
     // it has none), clamped as a number before it is rounded to an integer, halves to even.
     int32_t BrightnessOfText(const QString& text) const;

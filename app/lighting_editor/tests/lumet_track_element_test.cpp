@@ -10,9 +10,9 @@
 namespace trackstest {
 namespace {
 
-using Element = TracksTest;
+using LumetTrackElementTest = TracksTest;
 
-TEST(ElementClamps, TimeAndBrightnessTables) {
+TEST(LumetTrackElementClamps, TimeAndBrightnessTables) {
     const std::pair<double, double> times[] = {
         {0, 0.01},
         {-3, 0.01},
@@ -57,7 +57,7 @@ TEST(ElementClamps, TimeAndBrightnessTables) {
     EXPECT_EQ(segment.BrightnessOfText(QStringLiteral("1e12")), 100);
 }
 
-TEST_F(Element, OneSecondIs160PixelsTintedByItsBrightness) {
+TEST_F(LumetTrackElementTest, OneSecondIs160PixelsTintedByItsBrightness) {
     LumetTrack* t = MakeTrack({1.0, 0.5});
     t->SetLightColor(0x0000FF);
     t->GetTrack(1)->SetBrightness(40);
@@ -75,7 +75,7 @@ TEST_F(Element, OneSecondIs160PixelsTintedByItsBrightness) {
     EXPECT_EQ(s->brightness(), 40);
 }
 
-TEST_F(Element, PartsFollowTheWidth) {
+TEST_F(LumetTrackElementTest, PartsFollowTheWidth) {
     LumetTrack* t = MakeTrack({1.0});
     ShowWindow();
     LumetTrackElement* s = t->GetTrack(1);
@@ -107,7 +107,7 @@ TEST_F(Element, PartsFollowTheWidth) {
     EXPECT_FALSE(s->BrightnessBox()->isEnabled());
 }
 
-TEST_F(Element, PropertiesClampAndBinaryReclamps) {
+TEST_F(LumetTrackElementTest, PropertiesClampAndBinaryReclamps) {
     LumetTrack* t = MakeTrack({1.0, 1.0});
     LumetTrackElement* s = t->GetTrack(1);
     std::vector<double> raised;
@@ -134,7 +134,7 @@ TEST_F(Element, PropertiesClampAndBinaryReclamps) {
     }
 }
 
-TEST_F(Element, TypingABrightnessSendsOneClampedNoteOnLeaving) {
+TEST_F(LumetTrackElementTest, TypingABrightnessSendsOneClampedNoteOnLeaving) {
     LumetTrack* t = MakeTrack({1.0});
     LogNotes(t);
     ShowWindow();
@@ -165,7 +165,7 @@ TEST_F(Element, TypingABrightnessSendsOneClampedNoteOnLeaving) {
     }
 }
 
-TEST_F(Element, DraggingTheGripShowsTheTimeAndSendsOneNoteOnRelease) {
+TEST_F(LumetTrackElementTest, DraggingTheGripShowsTheTimeAndSendsOneNoteOnRelease) {
     LumetTrack* t = MakeTrack({1.0, 1.0});
     LogNotes(t);
     // As the editor does: the note becomes the property change.
@@ -218,7 +218,7 @@ TEST_F(Element, DraggingTheGripShowsTheTimeAndSendsOneNoteOnRelease) {
     EXPECT_EQ(s->width(), 240);
 }
 
-TEST_F(Element, ANarrowSegmentDragsFromAnywhereOnIt) {
+TEST_F(LumetTrackElementTest, ANarrowSegmentDragsFromAnywhereOnIt) {
     LumetTrack* t = MakeTrack({0.01, 1.0});
     LogNotes(t);
     ShowWindow();
@@ -234,7 +234,7 @@ TEST_F(Element, ANarrowSegmentDragsFromAnywhereOnIt) {
     EXPECT_EQ(log, (Log{"TimeChanged 1 0.26", "note TimeChanged 1 0.26"}));
 }
 
-TEST_F(Element, TheStripSetsTheBrightnessOnRelease) {
+TEST_F(LumetTrackElementTest, TheStripSetsTheBrightnessOnRelease) {
     LumetTrack* t = MakeTrack({1.0});
     LogNotes(t);
     ShowWindow();
@@ -252,7 +252,7 @@ TEST_F(Element, TheStripSetsTheBrightnessOnRelease) {
     EXPECT_EQ(log, (Log{"BrightnessChanged 1 50", "note BrightnessChanged 1 50"}));
 }
 
-TEST_F(Element, PopupMenuSendsItsNotes) {
+TEST_F(LumetTrackElementTest, PopupMenuSendsItsNotes) {
     LumetTrack* t = MakeTrack({1.0, 1.0});
     LogNotes(t);
     ShowWindow();
