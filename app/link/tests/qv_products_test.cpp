@@ -11,6 +11,7 @@
 #include "app/core/startup_switches.h"
 #include "app/link/qv_buffer.h"
 #include "app/link/qv_products.h"
+#include "tools/testsupport/app_services.h"
 #include "tools/testsupport/test_support.h"
 
 namespace {
@@ -30,19 +31,15 @@ QVBuffer BufferOf(std::initializer_list<int> bytes) {
 class ProductTable : public ::testing::Test {
   protected:
     void SetUp() override {
-        Startup::CommandLine line;
-        line.debug = true;
-        Startup::ApplySwitches(line);
-        QVDebug::SetDebugger(&debugger);
-        QObject::connect(&debugger, &QVDebugger::WritingLine,
-                         [this](const QString& s) { lines.push_back(s); });
+        app_.ApplySwitches(QString(), true);
+        app_.CaptureDebugLines();
     }
-    void TearDown() override {
-        QVDebug::SetDebugger(nullptr);
-        Startup::ApplySwitches({});
-    }
-    QVDebugger debugger;
-    std::vector<QString> lines;
+
+  private:
+    qvtest::AppServices app_;
+
+  protected:
+    std::vector<QString>& lines = app_.lines;
 };
 
 TEST_F(ProductTable, EditionFilterKeepsOnlyThisManufacturersRows) {

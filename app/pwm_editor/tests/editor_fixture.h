@@ -14,9 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "app/core/qv_debug.h"
-#include "app/core/scripted_prompt_service.h"
-#include "app/core/startup_switches.h"
 #include "app/history/history.h"
 #include "app/link/qv_comm_link.h"
 #include "app/link/qv_interface.h"
@@ -26,6 +23,7 @@
 #include "platform/d2xxsim/d2xxsim_client.h"
 #include "platform/d2xxsim/wyndle_client.h"
 #include "platform/d2xxsim/wyndle_device.h"
+#include "tools/testsupport/app_services.h"
 #include "tools/testsupport/test_support.h"
 
 // Readable QStrings in failure messages.
@@ -97,21 +95,16 @@ class EditorFixture : public ::testing::Test {
     // is reached after a fixed number of steps, however slow the machine.
     static constexpr uint32_t kStartTime = 0xFFFF0000u;
 
-    EditorFixture() : manualClock(kStartTime), usePrompts_(prompts) {
+    EditorFixture() : app_(kStartTime) {
         qvtest::UseSimulatedDriver();
         sim_ = std::make_unique<d2xxsim::Client>();
         wyndle_ = std::make_unique<d2xxsim::WyndleClient>();
     }
 
     void SetUp() override {
-        manualClock.SetAutoAdvance(1);
-        useClock_ = std::make_unique<qvclock::ScopedClock>(manualClock);
-        Startup::CommandLine debug;
-        debug.debug = true;
-        Startup::ApplySwitches(debug);
-        QVDebug::SetDebugger(&debugger);
-        QObject::connect(&debugger, &QVDebugger::WritingLine,
-                         [this](const QString& s) { lines.push_back(s); });
+        app_.clock.SetAutoAdvance(1);
+        app_.ApplySwitches(QString(), true);
+        app_.CaptureDebugLines();
         Plug("wyndle");
         host = std::make_unique<QWidget>();
         host->resize(320, 300);
@@ -136,8 +129,6 @@ class EditorFixture : public ::testing::Test {
         formWindow.reset();
         QVLib::CloseDevice();
         Plug("");
-        QVDebug::SetDebugger(nullptr);
-        Startup::ApplySwitches({});
     }
 
     // Resets the simulator with the listed chips and lets the link find them, as the main window's
@@ -242,19 +233,17 @@ class EditorFixture : public ::testing::Test {
         return texts;
     }
 
-    bool HasLine(const QString& line) const {
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
+    bool HasLine(const QString& line) const { return app_.HasLine(line); }
 
     d2xxsim::Client& sim() { return *sim_; }
     d2xxsim::WyndleClient& wyndle() { return *wyndle_; }
 
-    qvclock::ManualClock manualClock;
-    std::unique_ptr<qvclock::ScopedClock> useClock_;
-    ScriptedPromptService prompts;
-    ScopedPromptService usePrompts_;
-    QVDebugger debugger;
-    std::vector<QString> lines;
+  private:
+    qvtest::AppServices app_;
+
+  protected:
+    ScriptedPromptService& prompts = app_.prompts;
+    std::vector<QString>& lines = app_.lines;
     std::unique_ptr<QWidget> host;
     std::unique_ptr<QWidget> formWindow;
     QVInterfaceChanger* changer = nullptr;

@@ -14,8 +14,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/core/scripted_prompt_service.h"
-#include "app/core/startup_switches.h"
 #include "app/history/history.h"
 #include "app/link/editor_factory.h"
 #include "app/link/qv_comm_link.h"
@@ -26,9 +24,9 @@
 #include "app/shell/main_form.h"
 #include "app/shell/registry_key.h"
 #include "app/shell/shell_screens.h"
-#include "platform/clock/ms_clock.h"
 #include "platform/d2xxsim/d2xxsim_client.h"
 #include "platform/d2xxsim/wyndle_device.h"
+#include "tools/testsupport/app_services.h"
 #include "tools/testsupport/test_support.h"
 
 namespace {
@@ -54,27 +52,17 @@ Bytes Pattern(size_t n, int seed) {
 
 class PwmInMainWindow : public ::testing::Test {
   protected:
-    PwmInMainWindow()
-        : config_("XDG_CONFIG_HOME", (home_.path() / "config").string()),
-          data_("XDG_DATA_HOME", (home_.path() / "data").string()),
-          runtime_("XDG_RUNTIME_DIR", (home_.path() / "runtime").string()),
-          chips_("D2XXSIM_DEVICES", "wyndle"),
-          clock_(100000),
-          useClock_(clock_),
-          usePrompts_(prompts) {
-        std::filesystem::create_directories(home_.path() / "runtime");
-        std::filesystem::permissions(home_.path() / "runtime", std::filesystem::perms::owner_all);
+    PwmInMainWindow() : chips_("D2XXSIM_DEVICES", "wyndle"), app_(100000) {
         qvtest::UseSimulatedDriver();
         sim_ = std::make_unique<d2xxsim::Client>();
     }
 
     void SetUp() override {
-        clock_.SetAutoAdvance(1);
+        app_.clock.SetAutoAdvance(1);
         sim().reset();
         location = sim().chip_location(0);
         QVRegistry::SelectUserHive();
-        Startup::ApplySwitches({});
-        useLink_ = std::make_unique<QVComm::ScopedCommLink>(link_);
+        app_.ApplySwitches();
         RegisterShellScreens(editors_);
         RegisterWyndleEditor(editors_);
     }
@@ -82,7 +70,7 @@ class PwmInMainWindow : public ::testing::Test {
     void TearDown() override {
         form.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        useLink_.reset();
+        app_.DropLink();
         QVLib::CloseDevice();
         sim().reset();
     }
@@ -113,17 +101,16 @@ class PwmInMainWindow : public ::testing::Test {
 
     d2xxsim::Client& sim() { return *sim_; }
 
-    qvtest::TempDir home_;
-    qvtest::ScopedEnv config_;
-    qvtest::ScopedEnv data_;
-    qvtest::ScopedEnv runtime_;
+    qvtest::ScopedHome home_;
     qvtest::ScopedEnv chips_;
-    qvclock::ManualClock clock_;
-    qvclock::ScopedClock useClock_;
-    ScriptedPromptService prompts;
-    ScopedPromptService usePrompts_;
-    QVCommLink link_;
-    std::unique_ptr<QVComm::ScopedCommLink> useLink_;
+
+  private:
+    qvtest::AppServices app_;
+
+  protected:
+    ScriptedPromptService& prompts = app_.prompts;
+    // The link of the main window under test.
+    QVCommLink& link_ = app_.MakeLink();
     EditorFactory editors_;
     std::unique_ptr<MainForm> form;
     uint32_t location = 0;
