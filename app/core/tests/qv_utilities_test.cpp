@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <limits>
 
+#include "app/core/program_path.h"
 #include "app/core/qv_debug.h"
 #include "app/core/qv_paths.h"
 #include "app/core/qv_utilities.h"

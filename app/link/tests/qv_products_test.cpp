@@ -5,8 +5,8 @@
 #include <QSignalSpy>
 
 #include "app/core/branding.h"
+#include "app/core/program_path.h"
 #include "app/core/qv_debug.h"
-#include "app/core/qv_paths.h"
 #include "app/core/scripted_prompt_service.h"
 #include "app/core/startup_switches.h"
 #include "app/link/qv_buffer.h"
