@@ -1,8 +1,8 @@
 #pragma once
 
-// A link under test: the real libQVLib.so over the simulated chips of libd2xxsim.so, and the program's
-// services of the test harness (a manual clock, the debug switch on, every debug line recorded), with
-// every link event recorded too.
+// A link under test: the real libQVLib.so over the simulated chips of libd2xxsim.so, on the test
+// harness (the simulated devices, and the program's services: a manual clock, the debug switch on,
+// every debug line recorded), with every link event recorded too.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "app/qvlib/qvlib.h"
 #include "platform/d2xxsim/d2xxsim_client.h"
 #include "tools/testsupport/app_services.h"
+#include "tools/testsupport/simulated_devices.h"
 #include "tools/testsupport/test_support.h"
 
 using Lines = std::vector<QString>;
@@ -28,14 +29,14 @@ class LinkFixture : public ::testing::Test {
     LinkFixture() : noChips_("D2XXSIM_DEVICES", ""), app_(kStartTime) {}
 
     void SetUp() override {
-        sim.reset();
+        devices.Plug("");
         app_.CaptureDebugLines();
     }
 
     void TearDown() override {
         app_.DropLink();
         QVLib::CloseDevice();
-        sim.reset();
+        devices.Plug("");
     }
 
     // The link of a program started with this command line (and "-debug").
@@ -93,9 +94,8 @@ class LinkFixture : public ::testing::Test {
     // The exit requests (empty packets on channel 127) the device received.
     int ExitRequests(uint32_t location) {
         int count = 0;
-        for (int32_t i = 0; i < sim.request_count(location); ++i) {
-            int32_t channel = -1;
-            if (sim.request_get(location, i, &channel, nullptr, 0) == 0 && channel == 127) {
+        for (const qvtest::DevicePacket& packet : devices.Log(location)) {
+            if (packet == qvtest::DevicePacket{127, {}}) {
                 ++count;
             }
         }
@@ -117,8 +117,10 @@ class LinkFixture : public ::testing::Test {
 
     QVCommLink& link() { return app_.link(); }
 
+    // Also for whatever resets the simulator by itself: no chips.
     qvtest::ScopedEnv noChips_;
-    d2xxsim::Client sim;
+    qvtest::SimulatedDevices devices;
+    d2xxsim::Client& sim = devices.control();
 
   private:
     qvtest::AppServices app_;

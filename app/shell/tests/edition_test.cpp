@@ -21,6 +21,7 @@
 #include "app/shell/shell_screens.h"
 #include "platform/d2xxsim/d2xxsim_client.h"
 #include "tools/testsupport/app_services.h"
+#include "tools/testsupport/simulated_devices.h"
 #include "tools/testsupport/test_support.h"
 
 namespace {
@@ -28,7 +29,7 @@ namespace {
 class Edition : public ::testing::Test {
   protected:
     Edition() : noChips_("D2XXSIM_DEVICES", ""), app_(5000) {
-        sim.reset();
+        devices.Plug("");
         QVRegistry::SelectUserHive();
         RegisterShellScreens(editors);
         app_.ApplySwitches(QStringLiteral("-program"));
@@ -38,7 +39,7 @@ class Edition : public ::testing::Test {
         window.reset();
         app_.DropLink();
         QVLib::CloseDevice();
-        sim.reset();
+        devices.Plug("");
     }
 
     MainForm& MakeWindow() {
@@ -50,7 +51,8 @@ class Edition : public ::testing::Test {
 
     qvtest::ScopedHome home_;
     qvtest::ScopedEnv noChips_;
-    d2xxsim::Client sim;
+    qvtest::SimulatedDevices devices;
+    d2xxsim::Client& sim = devices.control();
 
   private:
     qvtest::AppServices app_;

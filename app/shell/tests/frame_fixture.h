@@ -1,8 +1,9 @@
 #pragma once
 
-// The main window under test: the real libQVLib.so over the simulated chips of libd2xxsim.so, and the
-// program's services of the test harness: a temporary home, prompts scripted, a manual clock, the
-// window's debug lines recorded, and a link of its own made under the command line a test gives.
+// The main window under test: the real libQVLib.so over the simulated chips of libd2xxsim.so, on the
+// test harness: the simulated devices, and the program's services: a temporary home, prompts scripted, a
+// manual clock, the window's debug lines recorded, and a link of its own made under the command line a test
+// gives.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include "app/shell/tests/test_editors.h"
 #include "platform/d2xxsim/d2xxsim_client.h"
 #include "tools/testsupport/app_services.h"
+#include "tools/testsupport/simulated_devices.h"
 #include "tools/testsupport/test_support.h"
 
 namespace frametest {
@@ -60,7 +62,7 @@ class FrameTest : public ::testing::Test {
     FrameTest() : noChips_("D2XXSIM_DEVICES", ""), app_(100000) {}
 
     void SetUp() override {
-        sim.reset();
+        devices.Plug("");
         QVRegistry::SelectUserHive();
     }
 
@@ -69,7 +71,7 @@ class FrameTest : public ::testing::Test {
         DeleteLaterNow();
         app_.DropLink();
         QVLib::CloseDevice();
-        sim.reset();
+        devices.Plug("");
     }
 
     // The program's link, as made by a program started with this command line; debug lines are
@@ -120,8 +122,10 @@ class FrameTest : public ::testing::Test {
     QMenu* MenuOf(const char* name) { return form->Menu(QLatin1String(name)); }
 
     qvtest::ScopedHome home_;
+    // Also for the programs a test starts and whatever resets the simulator by itself: no chips.
     qvtest::ScopedEnv noChips_;
-    d2xxsim::Client sim;
+    qvtest::SimulatedDevices devices;
+    d2xxsim::Client& sim = devices.control();
 
   private:
     qvtest::AppServices app_;

@@ -17,6 +17,7 @@
 #include "app/history/history.h"
 #include "app/link/editor_factory.h"
 #include "app/link/qv_comm_link.h"
+#include "app/pwm_editor/tests/wyndle_programs.h"
 #include "app/pwm_editor/wyndle_control.h"
 #include "app/pwm_editor/wyndle_controller_configuration.h"
 #include "app/pwm_editor/wyndle_editor.h"
@@ -27,20 +28,14 @@
 #include "platform/d2xxsim/d2xxsim_client.h"
 #include "platform/d2xxsim/wyndle_device.h"
 #include "tools/testsupport/app_services.h"
+#include "tools/testsupport/simulated_devices.h"
 #include "tools/testsupport/test_support.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using pwmtest::Bytes;
+using pwmtest::Samples;
 namespace layout = d2xxsim::wyndle;
-
-Bytes Samples(const QVBuffer& program) {
-    Bytes samples;
-    for (int32_t i = 1; i <= program.Length(); ++i) {
-        samples.push_back(program.data(i));
-    }
-    return samples;
-}
 
 Bytes Pattern(size_t n, int seed) {
     Bytes samples(n);
@@ -52,15 +47,11 @@ Bytes Pattern(size_t n, int seed) {
 
 class PwmInMainWindow : public ::testing::Test {
   protected:
-    PwmInMainWindow() : chips_("D2XXSIM_DEVICES", "wyndle"), app_(100000) {
-        qvtest::UseSimulatedDriver();
-        sim_ = std::make_unique<d2xxsim::Client>();
-    }
+    PwmInMainWindow() : app_(100000) {}
 
     void SetUp() override {
         app_.clock.SetAutoAdvance(1);
-        sim().reset();
-        location = sim().chip_location(0);
+        location = devices.Plug("wyndle").at(0);
         QVRegistry::SelectUserHive();
         app_.ApplySwitches();
         RegisterShellScreens(editors_);
@@ -72,25 +63,13 @@ class PwmInMainWindow : public ::testing::Test {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         app_.DropLink();
         QVLib::CloseDevice();
-        sim().reset();
+        devices.Plug("");
     }
 
     void Seed(int program, const Bytes& samples) {
-        const Bytes length{static_cast<uint8_t>(samples.size() % 256),
-                           static_cast<uint8_t>(samples.size() / 256)};
-        sim().memory_write(location, layout::LengthOffset(program), length.data(), 2);
-        sim().memory_write(location, layout::SamplesOffset(program), samples.data(),
-                           static_cast<uint32_t>(samples.size()));
+        pwmtest::SeedProgram(devices, location, program, samples);
     }
-
-    Bytes DeviceProgram(int program) {
-        Bytes length(2);
-        sim().memory_read(location, layout::LengthOffset(program), length.data(), 2);
-        Bytes samples(length[0] + 256u * length[1]);
-        sim().memory_read(location, layout::SamplesOffset(program), samples.data(),
-                          static_cast<uint32_t>(samples.size()));
-        return samples;
-    }
+    Bytes DeviceProgram(int program) { return pwmtest::DeviceProgram(devices, location, program); }
 
     // The window's 50 ms timer, stepped by hand.
     void Tick(int steps) {
@@ -99,10 +78,10 @@ class PwmInMainWindow : public ::testing::Test {
         }
     }
 
-    d2xxsim::Client& sim() { return *sim_; }
+    d2xxsim::Client& sim() { return devices.control(); }
 
     qvtest::ScopedHome home_;
-    qvtest::ScopedEnv chips_;
+    qvtest::SimulatedDevices devices;
 
   private:
     qvtest::AppServices app_;
@@ -114,9 +93,6 @@ class PwmInMainWindow : public ::testing::Test {
     EditorFactory editors_;
     std::unique_ptr<MainForm> form;
     uint32_t location = 0;
-
-  private:
-    std::unique_ptr<d2xxsim::Client> sim_;
 };
 
 TEST_F(PwmInMainWindow, DownloadSaveLoadUploadAndTheReceiverNumber) {
