@@ -14,13 +14,13 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/scripted_prompt_service.h"
 #include "app/link/qv_comm_link.h"
 #include "app/pwm_editor/tests/wyndle_programs.h"
 #include "app/pwm_editor/wyndle_control.h"
 #include "app/qvlib/qvlib.h"
 #include "library/link/frame_codec.h"
 #include "platform/d2xxsim/wyndle_device.h"
+#include "tools/testsupport/scripted_prompt_service.h"
 #include "tools/testsupport/simulated_devices.h"
 
 namespace {

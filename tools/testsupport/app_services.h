@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/core/qv_debug.h"
-#include "app/core/scripted_prompt_service.h"
 #include "app/link/qv_comm_link.h"
 #include "platform/clock/ms_clock.h"
+#include "tools/testsupport/scripted_prompt_service.h"
 #include "tools/testsupport/test_support.h"
 
 namespace qvtest {

@@ -7,11 +7,11 @@
 #include "app/core/branding.h"
 #include "app/core/program_path.h"
 #include "app/core/qv_debug.h"
-#include "app/core/scripted_prompt_service.h"
 #include "app/core/startup_switches.h"
 #include "app/link/qv_buffer.h"
 #include "app/link/qv_products.h"
 #include "tools/testsupport/app_services.h"
+#include "tools/testsupport/scripted_prompt_service.h"
 #include "tools/testsupport/test_support.h"
 
 namespace {

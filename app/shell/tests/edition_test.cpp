@@ -1,4 +1,4 @@
-// The frame's screens in both editions: everything that shows or writes the product word follows the
+// The shell's screens in both editions: everything that shows or writes the product word follows the
 // edition's constants.
 
 #include <gtest/gtest.h>
