@@ -4,10 +4,10 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,16 +64,23 @@ std::set<std::string> DefinedDynamicSymbols(const std::filesystem::path& path) {
     return names;
 }
 
-// The functions the header declares: each declaration starts a line with QVLIB_API.
+// The functions the header declares: each declaration starts a line with QVLIB_API and names the
+// function just before the first "(" of that line.
 std::set<std::string> DeclaredFunctions() {
     std::ifstream header(QV_API_HEADER);
     std::set<std::string> names;
-    const std::regex declaration(R"(^QVLIB_API [^(]*[ *]([A-Za-z_][A-Za-z0-9_]*)\()");
+    const std::string marker = "QVLIB_API ";
     for (std::string line; std::getline(header, line);) {
-        std::smatch match;
-        if (std::regex_search(line, match, declaration)) {
-            names.insert(match[1]);
+        const size_t open = line.find('(');
+        if (line.compare(0, marker.size(), marker) != 0 || open == std::string::npos) {
+            continue;
         }
+        size_t start = open;
+        while (start > 0 &&
+               (std::isalnum(static_cast<unsigned char>(line[start - 1])) || line[start - 1] == '_')) {
+            --start;
+        }
+        names.insert(line.substr(start, open - start));
     }
     return names;
 }
