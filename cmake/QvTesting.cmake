@@ -19,3 +19,26 @@ function(qv_add_gtest name)
   gtest_discover_tests(${name} TEST_PREFIX "${ARG_PREFIX}" DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)
 endfunction()
+
+# qv_add_edition_gtests(<name> SOURCES <files...> LIBS <targets...> [QT] [DEPENDS <targets...>])
+# The same tests once per edition: <name> links this edition's constants (qv_branding), <name>_maker
+# the maker's (qv_branding_maker) and puts "maker." before every case name. DEPENDS: what must be
+# built before the tests run (the shared library, the simulator).
+function(qv_add_edition_gtests name)
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  set(qt)
+  if(ARG_QT)
+    set(qt QT)
+  endif()
+  foreach(edition IN ITEMS "" "_maker")
+    set(prefix "")
+    if(edition)
+      set(prefix "maker.")
+    endif()
+    qv_add_gtest(${name}${edition} ${qt} PREFIX "${prefix}" SOURCES ${ARG_SOURCES}
+      LIBS ${ARG_LIBS} qv_branding${edition})
+    if(TARGET ${name}${edition} AND ARG_DEPENDS)
+      add_dependencies(${name}${edition} ${ARG_DEPENDS})
+    endif()
+  endforeach()
+endfunction()

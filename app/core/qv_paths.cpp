@@ -1,11 +1,5 @@
 #include "app/core/qv_paths.h"
 
-#include <unistd.h>
-
-#include <QFile>
-
-#include "app/core/qv_debug.h"
-
 QString File::Directory() const {
     const qsizetype slash = completePath_.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? QString() : completePath_.left(slash + 1);
@@ -32,13 +26,6 @@ QString GetExtension(const QString& path) {
 }
 QString GetFileName(const QString& path) {
     return File(path).filename();
-}
-
-QString ProgramPath() {
-    char buffer[4096];
-    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
-    QVDebug::Assert(length >= 1 && length <= 4095);
-    return QFile::decodeName(QByteArray(buffer, static_cast<qsizetype>(length)));
 }
 
 QString TrimBlanks(const QString& path) {

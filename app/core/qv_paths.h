@@ -1,7 +1,7 @@
 #pragma once
 
-// Path parts by plain text rules (no file-system access), with "/" as the only separator, and the
-// full path of the running program.
+// Path parts by plain text rules (no file-system access), with "/" as the only separator. The full
+// path of the running program is in program_path.h.
 
 #include <QString>
 
@@ -29,9 +29,6 @@ namespace QVIO {
 QString GetDirectory(const QString& path);
 QString GetExtension(const QString& path);
 QString GetFileName(const QString& path);
-
-// The absolute path of the running program's file.
-QString ProgramPath();
 
 // The path without leading and trailing blanks (spaces only: tabs stay part of a path).
 QString TrimBlanks(const QString& path);

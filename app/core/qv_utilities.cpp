@@ -9,6 +9,7 @@
 #include <charconv>
 #include <string>
 
+#include "app/core/program_path.h"
 #include "app/core/prompt_service.h"
 #include "app/core/qv_debug.h"
 #include "app/core/qv_paths.h"

@@ -7,8 +7,8 @@
 #include <QStandardPaths>
 
 #include "app/core/branding.h"
+#include "app/core/program_path.h"
 #include "app/core/qv_debug.h"
-#include "app/core/qv_paths.h"
 #include "app/link/qv_buffer.h"
 
 namespace {

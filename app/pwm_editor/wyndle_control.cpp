@@ -16,6 +16,7 @@
 #include "app/history/history.h"
 #include "app/history/menu_list.h"
 #include "app/history/messenger.h"
+#include "app/link/device_command.h"
 #include "app/link/qv_comm_link.h"
 #include "app/link/qv_interface.h"
 #include "app/pwm_editor/wyndle_controller_configuration.h"
@@ -60,34 +61,6 @@ uint8_t High(int32_t v) {
 }
 
 }  // namespace
-
-// One device command: the hourglass while it runs; at its end the link is given up when the command
-// brought it up, the progress label cleared and the normal pointer back, even when it is abandoned.
-class WyndleControl::Operation {
-  public:
-    explicit Operation(WyndleControl& control) : control_(control) {
-        PromptService::Current().SetHourglass(true);
-    }
-    ~Operation() {
-        try {
-            if (connected) {
-                control_.ReleaseConnection();
-            }
-            control_.SetProgress(0, 0);
-        } catch (const std::exception&) {
-            // Already reported where it was raised; the pointer must come back all the same.
-        }
-        control_.waiting = false;
-        PromptService::Current().SetHourglass(false);
-    }
-    Operation(const Operation&) = delete;
-    Operation& operator=(const Operation&) = delete;
-
-    bool connected = false;
-
-  private:
-    WyndleControl& control_;
-};
 
 WyndleControl::WyndleControl(QWidget* parent) : EditorControl(parent) {
     setObjectName(QStringLiteral("WyndleControl"));
@@ -212,68 +185,38 @@ void WyndleControl::SetProgress(int32_t done, int32_t total) {
     }
 }
 
-void WyndleControl::SendRequest(int32_t channel, const std::vector<uint8_t>& payload, int32_t replyCount) {
+bool WyndleControl::Connect(DeviceCommand& command) {
+    switch (command.Connect(kClassName)) {
+        case DeviceCommand::Connection::Connected:
+            return true;
+        case DeviceCommand::Connection::NoDevice:
+            Prompts::ShowError(QStringLiteral("No ") + Branding::ProductName +
+                               QStringLiteral(" is connected."));
+            return false;
+        case DeviceCommand::Connection::Refused:
+            Prompts::ShowError(QStringLiteral("Unable to connect to the Wyndle."));
+            return false;
+    }
+    return false;
+}
+
+bool WyndleControl::Request(int32_t channel, const std::vector<uint8_t>& payload, ReplyWait::Accept accept) {
     QVPacket packet;
     packet.SetChannel(channel);
     for (uint8_t b : payload) {
         packet.buffer().Append(b);
     }
-    // What the library does with it is not consulted: a request that never reaches the device ends
-    // in the time-out.
-    packet.Send();
-    expected.channel = channel - kReplyOffset;
-    expected.count = replyCount;
-    blockReceived = 0;
-    waitStart = qvclock::Now();
-    waiting = true;
-}
-
-bool WyndleControl::WaitForReply() {
-    QVCommLink& link = QVComm::CommLink();
-    for (;;) {
-        const bool ready = link.ready();
-        const uint32_t elapsed = qvclock::Elapsed(waitStart, qvclock::Now());
-        if (elapsed < kReplyTimeoutMs && waiting && ready) {
-            link.Update();
-        } else {
-            break;
-        }
-    }
-    const bool replied = !waiting;
-    waiting = false;
-    expected = Expected{};
-    return replied;
-}
-
-bool WyndleControl::EnsureConnected() {
-    QVCommLink& link = QVComm::CommLink();
-    if (!link.IsConnected()) {
-        Prompts::ShowError(QStringLiteral("No ") + Branding::ProductName + QStringLiteral(" is connected."));
-        return false;
-    }
-    if (!link.Connect(kClassName)) {
-        // A link that reached another product still maintains its connection: give it up as well.
-        if (link.MaintainConnection()) {
-            ReleaseConnection();
-        }
-        Prompts::ShowError(QStringLiteral("Unable to connect to the Wyndle."));
-        return false;
-    }
-    return true;
-}
-
-void WyndleControl::ReleaseConnection() {
-    QVComm::CommLink().DisconnectAndBlock(false);
+    return replies.Send(QVComm::CommLink(), packet, channel - kReplyOffset, kReplyTimeoutMs,
+                        std::move(accept)) == ReplyWait::Result::Replied;
 }
 
 void WyndleControl::DownloadButton_Click(int index) {
     RunFromEventLoop([&] {
         currentProgram = index;
-        Operation operation(*this);
-        if (!EnsureConnected()) {
+        DeviceCommand command(QVComm::CommLink(), [this] { SetProgress(0, 0); });
+        if (!Connect(command)) {
             return;
         }
-        operation.connected = true;
         allZero = true;
         History& history = *programHistory[index];
         history.NewHistory();
@@ -286,18 +229,18 @@ void WyndleControl::DownloadButton_Click(int index) {
 
         transferOffset = 0;
         transferLength = 0;
-        SendRequest(kLengthRequest, {static_cast<uint8_t>(index)});
-        if (!WaitForReply()) {
+        if (!Request(kLengthRequest, {static_cast<uint8_t>(index)},
+                     [this](const QVPacket& reply) { return TakeLength(reply); })) {
             Prompts::ShowError(QStringLiteral("Download timed out while getting length."));
         } else {
             for (int32_t offset = 0; offset <= transferLength - 1; offset += kBlockRead) {
                 transferOffset = offset;
                 const int32_t count = QVMath::Min(transferLength - offset, kBlockRead);
-                SendRequest(
+                blockReceived = 0;
+                const bool replied = Request(
                     kReadRequest,
                     {static_cast<uint8_t>(index), Low(offset), High(offset), static_cast<uint8_t>(count)},
-                    count);
-                const bool replied = WaitForReply();
+                    [this, count](const QVPacket& reply) { return TakeBlock(reply, count); });
                 // A block that brought fewer samples than asked ends the download as a lost one does.
                 if (!replied || blockReceived < count) {
                     Prompts::ShowError(QStringLiteral("Download timed out."));
@@ -323,19 +266,17 @@ void WyndleControl::UploadButton_Click(int index) {
                                    .arg(kMaxProgramLength));
             return;
         }
-        Operation operation(*this);
-        if (!EnsureConnected()) {
+        DeviceCommand command(QVComm::CommLink(), [this] { SetProgress(0, 0); });
+        if (!Connect(command)) {
             return;
         }
-        operation.connected = true;
 
         QVBuffer data = programs[index].Clone();
         if (data.Length() == 0) {
             data.Append(0);
         }
         const int32_t n = data.Length();
-        SendRequest(kBeginWriteRequest, {static_cast<uint8_t>(index), Low(n), High(n)});
-        if (!WaitForReply()) {
+        if (!Request(kBeginWriteRequest, {static_cast<uint8_t>(index), Low(n), High(n)}, Acknowledged)) {
             Prompts::ShowError(QStringLiteral("Upload timed out while starting."));
             return;
         }
@@ -345,15 +286,13 @@ void WyndleControl::UploadButton_Click(int index) {
             for (int32_t i = offset + 1; i <= offset + count; ++i) {
                 payload.push_back(data.data(i));
             }
-            SendRequest(kWriteRequest, payload);
-            if (!WaitForReply()) {
+            if (!Request(kWriteRequest, payload, Acknowledged)) {
                 Prompts::ShowError(QStringLiteral("Upload timed out."));
                 return;
             }
             SetProgress(offset, n);
         }
-        SendRequest(kEndWriteRequest, {static_cast<uint8_t>(index)});
-        if (!WaitForReply()) {
+        if (!Request(kEndWriteRequest, {static_cast<uint8_t>(index)}, Acknowledged)) {
             Prompts::ShowError(QStringLiteral("Upload timed out during completion."));
         }
     });
@@ -385,26 +324,22 @@ void WyndleControl::MyMessenger_MessageReceived(const QString& messageType, QObj
 }
 
 void WyndleControl::ReadControllerSettings() {
-    Operation operation(*this);
-    if (!EnsureConnected()) {
+    DeviceCommand command(QVComm::CommLink(), [this] { SetProgress(0, 0); });
+    if (!Connect(command)) {
         return;
     }
-    operation.connected = true;
-    // The reply handler opens the dialog while this still waits.
-    SendRequest(kReadSettingsRequest, {});
-    if (!WaitForReply()) {
+    // The dialog opens while the request still waits, as the reply is taken.
+    if (!Request(kReadSettingsRequest, {}, [this](const QVPacket& reply) { return TakeSettings(reply); })) {
         Prompts::ShowError(QStringLiteral("Couldn't read controller settings."));
     }
 }
 
 bool WyndleControl::WriteOptions(int32_t receiverNumber) {
-    Operation operation(*this);
-    if (!EnsureConnected()) {
+    DeviceCommand command(QVComm::CommLink(), [this] { SetProgress(0, 0); });
+    if (!Connect(command)) {
         return false;
     }
-    operation.connected = true;
-    SendRequest(kWriteSettingsRequest, {static_cast<uint8_t>(receiverNumber & 0xFF)});
-    if (!WaitForReply()) {
+    if (!Request(kWriteSettingsRequest, {static_cast<uint8_t>(receiverNumber & 0xFF)}, Acknowledged)) {
         Prompts::ShowError(QStringLiteral("Couldn't write controller settings."));
         return false;
     }
@@ -420,61 +355,62 @@ void WyndleControl::ProcessPacket(QVPacket& packet) {
     if (channel < kLengthReply || channel > kLastReply) {
         return;
     }
-    const QVBuffer& bytes = packet.buffer();
-    if (!waiting || channel != expected.channel) {
+    if (!replies.Offer(packet)) {
         DropReply(QStringLiteral("%1 arrived while no request waits for it.").arg(channel));
-        return;
-    }
-    switch (channel) {
-        case kLengthReply:
-            if (bytes.Length() < 3) {
-                DropReply(QStringLiteral("50 too short (%1 bytes).").arg(bytes.Length()));
-            } else if (bytes.data(1) != currentProgram) {
-                DropReply(QStringLiteral("50 %1 %2").arg(bytes.data(1)).arg(currentProgram));
-            } else {
-                transferLength = bytes.data(2) + 256 * bytes.data(3);
-                EndWait();
-            }
-            return;
-        case kBlockReply:
-            TakeBlock(packet);
-            return;
-        case kSettingsReply:
-            if (bytes.Length() < 1) {
-                DropReply(QStringLiteral("55 too short (0 bytes)."));
-                return;
-            }
-            EndWait();
-            OpenConfiguration(bytes.data(1));
-            return;
-        default:
-            // The acknowledgements carry nothing that is read.
-            EndWait();
-            return;
     }
 }
 
-void WyndleControl::TakeBlock(const QVPacket& packet) {
-    const QVBuffer& bytes = packet.buffer();
+bool WyndleControl::Acknowledged(const QVPacket& reply) {
+    // The acknowledgements carry nothing that is read.
+    (void)reply;
+    return true;
+}
+
+bool WyndleControl::TakeLength(const QVPacket& reply) {
+    const QVBuffer& bytes = reply.buffer();
+    if (bytes.Length() < 3) {
+        DropReply(QStringLiteral("50 too short (%1 bytes).").arg(bytes.Length()));
+        return false;
+    }
+    if (bytes.data(1) != currentProgram) {
+        DropReply(QStringLiteral("50 %1 %2").arg(bytes.data(1)).arg(currentProgram));
+        return false;
+    }
+    transferLength = bytes.data(2) + 256 * bytes.data(3);
+    return true;
+}
+
+bool WyndleControl::TakeSettings(const QVPacket& reply) {
+    const QVBuffer& bytes = reply.buffer();
+    if (bytes.Length() < 1) {
+        DropReply(QStringLiteral("55 too short (0 bytes)."));
+        return false;
+    }
+    OpenConfiguration(bytes.data(1));
+    return true;
+}
+
+bool WyndleControl::TakeBlock(const QVPacket& reply, int32_t count) {
+    const QVBuffer& bytes = reply.buffer();
     if (bytes.Length() < 3) {
         DropReply(QStringLiteral("51 too short (%1 bytes).").arg(bytes.Length()));
-        return;
+        return false;
     }
     if (bytes.data(1) != currentProgram) {
         DropReply(QStringLiteral("51 DD1 %1 %2").arg(bytes.data(1)).arg(currentProgram));
-        return;
+        return false;
     }
     const int32_t offset = bytes.data(2) + 256 * bytes.data(3);
     if (offset != transferOffset) {
         DropReply(QStringLiteral("51 DD2 %1 %2").arg(offset).arg(transferOffset));
-        return;
+        return false;
     }
     const int32_t samples = bytes.Length() - 3;
-    const int32_t take = QVMath::Min(samples, expected.count);
+    const int32_t take = QVMath::Min(samples, count);
     if (samples > take) {
         DropReply(QStringLiteral("51 brought %1 samples, %2 were asked for; the rest is dropped.")
                       .arg(samples)
-                      .arg(expected.count));
+                      .arg(count));
     }
     History* history = programHistory[currentProgram];
     for (int32_t i = 4; i < 4 + take; ++i) {
@@ -487,7 +423,7 @@ void WyndleControl::TakeBlock(const QVPacket& packet) {
         history->Record(change, true);
         ++blockReceived;
     }
-    EndWait();
+    return true;
 }
 
 QWidget* WyndleControl::HostWindow() {
@@ -505,6 +441,7 @@ void WyndleControl::OpenConfiguration(int32_t receiverNumber) {
     dialogs.erase(std::remove_if(dialogs.begin(), dialogs.end(), [](const auto& d) { return d.isNull(); }),
                   dialogs.end());
     dialogs.emplace_back(dialog);
-    dialog->Initialize(this, receiverNumber);
+    // The editor deletes its dialogs before it goes, so the writer never outlives it.
+    dialog->Initialize([this](int32_t number) { return WriteOptions(number); }, receiverNumber);
     dialog->ShowOverOwner();
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/link/device_command.h"
 #include "app/link/editor_control.h"
 #include "app/link/qv_buffer.h"
 #include "app/link/qv_interface.h"
@@ -68,14 +69,6 @@ class WyndleControl : public EditorControl {
     QPushButton* UploadButton(int i) const { return uploadButton.at(i); }
 
   private:
-    // What the running wait accepts as its reply.
-    struct Expected {
-        int32_t channel = -1;
-        int32_t count = 0;  // samples asked for (block reads)
-    };
-
-    class Operation;
-
     void DownloadButton_Click(int index);
     void UploadButton_Click(int index);
     void OpenButton_Click(int index);
@@ -85,14 +78,18 @@ class WyndleControl : public EditorControl {
 
     void UpdateProgramInfo(int i);
     void SetProgress(int32_t done, int32_t total);
-    void SendRequest(int32_t channel, const std::vector<uint8_t>& payload, int32_t replyCount = 0);
-    void EndWait() { waiting = false; }
-    bool WaitForReply();
-    bool EnsureConnected();
-    void ReleaseConnection();
-    // Drops a reply with a debug line instead of letting it end the wait.
+    // Connects the command's link for this editor; false, with the message shown, when it cannot.
+    bool Connect(DeviceCommand& command);
+    // Sends a request and waits for the reply on its channel minus 128 that accept takes; false when
+    // the wait timed out.
+    bool Request(int32_t channel, const std::vector<uint8_t>& payload, ReplyWait::Accept accept);
+    // The predicates of the replies: each takes what its request asked for, or drops the reply with a
+    // debug line (DropReply) instead of letting it end the wait.
+    static bool Acknowledged(const QVPacket& reply);
+    bool TakeLength(const QVPacket& reply);
+    bool TakeBlock(const QVPacket& reply, int32_t count);
+    bool TakeSettings(const QVPacket& reply);
     void DropReply(const QString& reason);
-    void TakeBlock(const QVPacket& packet);
     void OpenConfiguration(int32_t receiverNumber);
     QWidget* HostWindow();
 
@@ -100,11 +97,9 @@ class WyndleControl : public EditorControl {
     int32_t currentProgram = 0;
     int32_t transferOffset = 0;
     int32_t transferLength = 0;
-    uint32_t waitStart = 0;
-    bool waiting = false;
     bool allZero = false;
-    Expected expected;
     int32_t blockReceived = 0;  // samples the last accepted block reply brought
+    ReplyWait replies;
     Messenger* MyMessenger;
     MenuList* optionsMenu;
     QPointer<QVInterfaceChanger> interfaceChanger;

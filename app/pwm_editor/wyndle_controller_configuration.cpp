@@ -8,7 +8,6 @@
 #include "app/core/event_entry.h"
 #include "app/core/fit_caption.h"
 #include "app/core/twips.h"
-#include "app/pwm_editor/wyndle_control.h"
 
 // The form's lengths are twips.
 using Twips::ToPixels;
@@ -47,8 +46,8 @@ WyndleControllerConfiguration::WyndleControllerConfiguration(QWidget* owner)
     connect(cancelButton, &QPushButton::clicked, this, [this] { CancelButton_Click(); });
 }
 
-void WyndleControllerConfiguration::Initialize(WyndleControl* c, int32_t receiverNumber) {
-    editorControl = c;
+void WyndleControllerConfiguration::Initialize(ReceiverWriter write, int32_t receiverNumber) {
+    writeReceiver = std::move(write);
     selectedReceiver = receiverNumber;
     for (int i = 0; i < static_cast<int>(optReceiver.size()); ++i) {
         if (i == receiverNumber) {
@@ -74,12 +73,12 @@ void WyndleControllerConfiguration::OKButton_Click() {
             selectedReceiver = i;
         }
     }
-    if (!editorControl) {
+    if (!writeReceiver) {
         close();
         return;
     }
     bool written = false;
-    RunFromEventLoop([&] { written = editorControl->WriteOptions(selectedReceiver); });
+    RunFromEventLoop([&] { written = writeReceiver(selectedReceiver); });
     // A write that was not acknowledged has shown its message; the user may try again or cancel.
     if (written) {
         close();

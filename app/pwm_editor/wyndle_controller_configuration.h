@@ -2,29 +2,31 @@
 
 // The dialog in which the user sets the controller's receiver number. The editor opens it, without
 // blocking, with the number read from the controller; OK writes the chosen number back through the
-// editor and closes the dialog only when the controller acknowledged it.
+// writer the editor gives it and closes the dialog only when the controller acknowledged it.
 
 #include <QDialog>
-#include <QPointer>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class QButtonGroup;
 class QLabel;
 class QPushButton;
 class QRadioButton;
-class WyndleControl;
 
 class WyndleControllerConfiguration : public QDialog {
     Q_OBJECT
   public:
+    // Writes a receiver number (0-based) to the controller; true when the controller acknowledged it.
+    using ReceiverWriter = std::function<bool(int32_t receiverNumber)>;
+
     // owner: the window the dialog belongs to and is centred on. The dialog deletes itself when it
     // closes.
     explicit WyndleControllerConfiguration(QWidget* owner);
 
-    // c: the editor that writes the number; receiverNumber: 0-based, as the controller holds it. A
-    // number outside 0..2 selects no option.
-    void Initialize(WyndleControl* c, int32_t receiverNumber);
+    // write: how OK writes the number (without one OK only closes the dialog); receiverNumber:
+    // 0-based, as the controller holds it. A number outside 0..2 selects no option.
+    void Initialize(ReceiverWriter write, int32_t receiverNumber);
     // Shows the dialog without blocking, centred on its owner, and gives it the focus.
     void ShowOverOwner();
 
@@ -38,7 +40,7 @@ class WyndleControllerConfiguration : public QDialog {
     void OKButton_Click();
     void CancelButton_Click();
 
-    QPointer<WyndleControl> editorControl;
+    ReceiverWriter writeReceiver;
     int32_t selectedReceiver = 0;
     QLabel* label1;
     QButtonGroup* receiverGroup;

@@ -30,6 +30,7 @@
 #include "app/shell/about_form.h"
 #include "app/shell/mru_list.h"
 #include "app/shell/qv_options.h"
+#include "app/shell/software_update_band.h"
 #include "app/shell/startup.h"
 #include "app/shell/update_band.h"
 
@@ -80,7 +81,7 @@ MainForm::MainForm(const EditorFactory& editors, BandMaker makeBand) : editors_(
     setCentralWidget(client_);
     client_->installEventFilter(this);
 
-    band_ = makeBand ? makeBand(client_) : CreateUpdateBand(client_);
+    band_ = makeBand ? makeBand(client_) : new ::SoftwareUpdateBand(client_);
     band_->setObjectName(QStringLiteral("SoftwareUpdateBand"));
     band_->hide();
     connect(band_, &UpdateBand::MoveRequested, this,

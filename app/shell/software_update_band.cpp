@@ -8,13 +8,14 @@
 #include <QTimer>
 
 #include "app/core/branding.h"
+#include "app/core/program_path.h"
 #include "app/core/qv_debug.h"
 #include "app/core/qv_paths.h"
 #include "app/core/twips.h"
 #include "app/qvlib/qvlib.h"
+#include "app/shell/program_run.h"
 #include "app/shell/qv_options.h"
 #include "app/shell/registry_key.h"
-#include "app/shell/startup.h"
 #include "platform/strings/bstr.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "app/core/startup_switches.h"
 #include "app/link/qv_products.h"
 #include "app/shell/main_form.h"
+#include "app/shell/program_run.h"
 #include "app/shell/registry_key.h"
 #include "platform/single_instance/single_instance.h"
 
@@ -22,7 +23,6 @@ struct State {
     QPointer<MainForm> mainForm;
     std::unique_ptr<qvinstance::SingleInstance> instance;
     QMetaObject::Connection copyData;
-    QString restartCommand;
 };
 
 State& Module() {
@@ -109,27 +109,12 @@ void Shutdown() {
     }
     state.mainForm = nullptr;
     RegisterAllFileAssociations();
-    if (state.restartCommand.size() >= 1) {
+    const QString restart = RestartCommand();
+    if (restart.size() >= 1) {
         // Only a program of the program's own folder: a path in the command counts by its file name.
-        QVOS::RunBesideExe(QVIO::GetFileName(state.restartCommand));
+        QVOS::RunBesideExe(QVIO::GetFileName(restart));
     }
     BrandingForm::Unload();
-}
-
-QString RestartCommand() {
-    return Module().restartCommand;
-}
-
-void SetRestartCommand(const QString& command) {
-    Module().restartCommand = command;
-}
-
-bool IsRunningInDevelopmentEnvironment() {
-#ifdef QV_DEVELOPMENT_ENVIRONMENT
-    return true;
-#else
-    return false;
-#endif
 }
 
 void RegisterAllFileAssociations() {

@@ -26,13 +26,6 @@ bool Main(const QString& commandLine, const EditorFactory& editors);
 // Called once by the main window when it unloads.
 void Shutdown();
 
-// A program file name to start from the program's folder when the program ends; empty for none.
-QString RestartCommand();
-void SetRestartCommand(const QString& command);
-
-// A build option: the program is run from its development environment rather than installed. The
-// window then receives no documents from later instances and no document types are registered.
-bool IsRunningInDevelopmentEnvironment();
 void RegisterAllFileAssociations();
 
 // The one main window, or null.

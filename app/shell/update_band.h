@@ -1,7 +1,7 @@
 #pragma once
 
-// The band the main window keeps along the bottom edge of its client area, and the one the window
-// places there.
+// The band the main window keeps along the bottom edge of its client area: the software update band
+// unless the window is given another.
 //
 // The window asks the band where it wants to be and lays itself out around it: the band's top stands
 // DesiredTop twips above the bottom edge (negative while the band is, or is sliding, in view), it is
@@ -25,6 +25,3 @@ class UpdateBand : public QWidget {
     void MoveRequested();
     void UnloadRequested();
 };
-
-// The band of this program, made inside parent.
-UpdateBand* CreateUpdateBand(QWidget* parent);

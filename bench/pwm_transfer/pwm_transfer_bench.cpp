@@ -14,13 +14,14 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/scripted_prompt_service.h"
 #include "app/link/qv_comm_link.h"
+#include "app/pwm_editor/tests/wyndle_programs.h"
 #include "app/pwm_editor/wyndle_control.h"
 #include "app/qvlib/qvlib.h"
 #include "library/link/frame_codec.h"
-#include "platform/d2xxsim/d2xxsim_client.h"
 #include "platform/d2xxsim/wyndle_device.h"
+#include "tools/testsupport/scripted_prompt_service.h"
+#include "tools/testsupport/simulated_devices.h"
 
 namespace {
 
@@ -39,31 +40,15 @@ size_t FrameSize(uint8_t channel, const Bytes& payload) {
     return frame.size();
 }
 
-struct Request {
-    int32_t channel = -1;
-    Bytes payload;
-};
-
-std::vector<Request> DeviceLog(d2xxsim::Client& sim, uint32_t location) {
-    std::vector<Request> log;
-    for (int32_t i = 0; i < sim.request_count(location); ++i) {
-        Request r;
-        const int32_t length = sim.request_get(location, i, &r.channel, nullptr, 0);
-        r.payload.resize(static_cast<size_t>(length));
-        sim.request_get(location, i, &r.channel, r.payload.data(), static_cast<uint32_t>(length));
-        log.push_back(r);
-    }
-    return log;
-}
-
 // The bytes that crossed the line for the requests logged since the counters were taken: every
 // request frame and the reply frame it drew (the device's answers are known from its memory), the
 // hello bursts with their echoes, and the identifications.
-double WireBytes(d2xxsim::Client& sim, uint32_t location, const d2xxsim_line& before, const Bytes& program) {
-    const d2xxsim_line after = sim.Line(location);
+double WireBytes(const qvtest::SimulatedDevices& devices, uint32_t location, const d2xxsim_line& before,
+                 const Bytes& program) {
+    const d2xxsim_line after = devices.Line(location);
     double bytes = 0;
     uint32_t replies = 0;
-    for (const Request& r : DeviceLog(sim, location)) {
+    for (const qvtest::DevicePacket& r : devices.Log(location)) {
         bytes += static_cast<double>(FrameSize(static_cast<uint8_t>(r.channel), r.payload));
         if (r.channel == 127) {
             bytes += static_cast<double>(FrameSize(126, {}));
@@ -104,26 +89,19 @@ void Report(const char* what, double seconds, double bytes) {
 int main(int argc, char** argv) {
     const std::filesystem::path bin = std::filesystem::canonical("/proc/self/exe").parent_path();
     setenv("QVLIB_D2XX", (bin / "libd2xxsim.so").c_str(), 1);
-    setenv("D2XXSIM_DEVICES", "wyndle", 1);
-    setenv("D2XXSIM_REALTIME", "1", 1);
-    setenv("D2XXSIM_STATE", "", 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
 
     ScriptedPromptService prompts;
     ScopedPromptService usePrompts(prompts);
-    d2xxsim::Client sim;
-    sim.reset();
-    const uint32_t location = sim.chip_location(0);
+    qvtest::SimulatedDevices devices;
+    const uint32_t location = devices.Plug("wyndle", "", true).at(0);
 
     Bytes program(layout::kMaxSamples);
     for (size_t i = 0; i < program.size(); ++i) {
         program[i] = static_cast<uint8_t>((i * 37 + 11) % 256);
     }
-    const Bytes length{0xFF, 0xFF};
-    sim.memory_write(location, layout::LengthOffset(0), length.data(), 2);
-    sim.memory_write(location, layout::SamplesOffset(0), program.data(),
-                     static_cast<uint32_t>(program.size()));
+    pwmtest::SeedProgram(devices, location, 0, program);
 
     QWidget host;
     auto* editor = new WyndleControl(&host);
@@ -136,23 +114,20 @@ int main(int argc, char** argv) {
     }
 
     auto timed = [&](QPushButton* button) {
-        sim.request_clear(location);
-        const d2xxsim_line before = sim.Line(location);
+        devices.ClearLog(location);
+        const d2xxsim_line before = devices.Line(location);
         const auto start = std::chrono::steady_clock::now();
         button->click();
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        return std::make_pair(elapsed.count(), WireBytes(sim, location, before, program));
+        return std::make_pair(elapsed.count(), WireBytes(devices, location, before, program));
     };
 
     const auto [downloadSeconds, downloadBytes] = timed(editor->DownloadButton(0));
     bool ok = editor->Program(0).Length() == static_cast<int32_t>(program.size());
     // Upload the downloaded program again, over a device program that was emptied first.
-    const Bytes zero{0, 0};
-    sim.memory_write(location, layout::LengthOffset(0), zero.data(), 2);
+    pwmtest::SeedProgram(devices, location, 0, {});
     const auto [uploadSeconds, uploadBytes] = timed(editor->UploadButton(0));
-    Bytes stored(program.size());
-    sim.memory_read(location, layout::SamplesOffset(0), stored.data(), static_cast<uint32_t>(stored.size()));
-    ok = ok && stored == program && prompts.Shown().empty();
+    ok = ok && pwmtest::DeviceProgram(devices, location, 0) == program && prompts.Shown().empty();
 
     std::printf("PWM transfer of %zu samples at 19200 baud, 11 bits a byte (%.1f bytes/s)\n", program.size(),
                 kLineBytesPerSecond);

@@ -4,6 +4,7 @@
 #include "library/device/driver.h"
 #include "library/exports/export.h"
 #include "library/exports/library_state.h"
+#include "library/exports/qvlib_api.h"
 #include "platform/strings/bstr.h"
 
 namespace {

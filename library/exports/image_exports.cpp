@@ -5,6 +5,7 @@
 
 #include "library/exports/export.h"
 #include "library/exports/library_state.h"
+#include "library/exports/qvlib_api.h"
 #include "library/image/image_bitmap.h"
 #include "library/image/image_ops.h"
 #include "library/image/image_text.h"

@@ -7,6 +7,7 @@
 
 #include "library/exports/export.h"
 #include "library/exports/library_state.h"
+#include "library/exports/qvlib_api.h"
 #include "library/linefile/line_file.h"
 #include "platform/strings/bstr.h"
 

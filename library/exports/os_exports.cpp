@@ -1,6 +1,7 @@
 // The OS family of exports.
 
 #include "library/exports/export.h"
+#include "library/exports/qvlib_api.h"
 #include "library/os/os_queries.h"
 #include "platform/strings/bstr.h"
 

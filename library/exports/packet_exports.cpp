@@ -4,6 +4,7 @@
 
 #include "library/exports/export.h"
 #include "library/exports/library_state.h"
+#include "library/exports/qvlib_api.h"
 
 QV_EXPORT int32_t SendPacket(int32_t channel, const uint8_t* payload, int32_t length) {
     qvlib::Packet packet;

@@ -3,6 +3,7 @@
 
 #include "library/exports/export.h"
 #include "library/exports/library_state.h"
+#include "library/exports/qvlib_api.h"
 #include "platform/strings/bstr.h"
 
 using qvlib::State;

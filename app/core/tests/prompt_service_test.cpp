@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "app/core/scripted_prompt_service.h"
+#include "tools/testsupport/scripted_prompt_service.h"
 
 namespace {
 

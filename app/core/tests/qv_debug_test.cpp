@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "app/core/qv_debug.h"
-#include "app/core/scripted_prompt_service.h"
 #include "app/core/startup_switches.h"
+#include "tools/testsupport/scripted_prompt_service.h"
 
 namespace {
 

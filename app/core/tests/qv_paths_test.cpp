@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <filesystem>
 
+#include "app/core/program_path.h"
 #include "app/core/qv_paths.h"
 #include "tools/testsupport/test_support.h"
 

@@ -4,11 +4,12 @@
 #include <QWidget>
 #include <limits>
 
+#include "app/core/program_path.h"
 #include "app/core/qv_debug.h"
 #include "app/core/qv_paths.h"
 #include "app/core/qv_utilities.h"
-#include "app/core/scripted_prompt_service.h"
 #include "platform/clock/ms_clock.h"
+#include "tools/testsupport/scripted_prompt_service.h"
 #include "tools/testsupport/test_support.h"
 
 namespace {

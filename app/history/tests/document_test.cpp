@@ -8,12 +8,12 @@
 #include <iterator>
 
 #include "app/core/qv_debug.h"
-#include "app/core/scripted_prompt_service.h"
 #include "app/history/history.h"
 #include "app/history/qv_io.h"
 #include "app/history/tests/test_records.h"
 #include "app/qvlib/qvlib.h"
 #include "platform/strings/bstr.h"
+#include "tools/testsupport/scripted_prompt_service.h"
 #include "tools/testsupport/test_support.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <stdexcept>
 
 #include "app/core/qv_debug.h"
-#include "app/core/scripted_prompt_service.h"
 #include "app/history/history.h"
 #include "app/history/qv_do_nothing_change.h"
 #include "app/history/tests/test_records.h"
+#include "tools/testsupport/scripted_prompt_service.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <QVariant>
 
 #include "app/core/qv_debug.h"
-#include "app/core/scripted_prompt_service.h"
 #include "app/history/menu_list.h"
 #include "app/history/messenger.h"
+#include "tools/testsupport/scripted_prompt_service.h"
 
 namespace {
 

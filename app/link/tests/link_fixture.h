@@ -1,7 +1,8 @@
 #pragma once
 
-// A link under test: the real libQVLib.so over the simulated chips of libd2xxsim.so, a manual clock,
-// the debug switch on and every debug line and link event recorded.
+// A link under test: the real libQVLib.so over the simulated chips of libd2xxsim.so, on the test
+// harness (the simulated devices, and the program's services: a manual clock, the debug switch on,
+// every debug line recorded), with every link event recorded too.
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,11 @@
 #include <vector>
 
 #include "app/core/branding.h"
-#include "app/core/qv_debug.h"
-#include "app/core/scripted_prompt_service.h"
-#include "app/core/startup_switches.h"
 #include "app/link/qv_comm_link.h"
 #include "app/qvlib/qvlib.h"
-#include "platform/clock/ms_clock.h"
 #include "platform/d2xxsim/d2xxsim_client.h"
+#include "tools/testsupport/app_services.h"
+#include "tools/testsupport/simulated_devices.h"
 #include "tools/testsupport/test_support.h"
 
 using Lines = std::vector<QString>;
@@ -27,33 +26,24 @@ class LinkFixture : public ::testing::Test {
     // Just below the 32-bit wrap, so the waits of most tests cross it.
     static constexpr uint32_t kStartTime = 0xFFFFF000u;
 
-    LinkFixture()
-        : noChips_("D2XXSIM_DEVICES", ""), clock(kStartTime), useClock_(clock), usePrompts_(prompts) {}
+    LinkFixture() : noChips_("D2XXSIM_DEVICES", ""), app_(kStartTime) {}
 
     void SetUp() override {
-        sim.reset();
-        QVDebug::SetDebugger(&debugger);
-        QObject::connect(&debugger, &QVDebugger::WritingLine,
-                         [this](const QString& s) { lines.push_back(s); });
+        devices.Plug("");
+        app_.CaptureDebugLines();
     }
 
     void TearDown() override {
-        link_.reset();
+        app_.DropLink();
         QVLib::CloseDevice();
-        sim.reset();
-        QVDebug::SetDebugger(nullptr);
-        Startup::ApplySwitches({});
+        devices.Plug("");
     }
 
-    // The link of a program started with this command line.
+    // The link of a program started with this command line (and "-debug").
     template <typename Link = QVCommLink>
     Link& MakeLink(const QString& commandLine = QString()) {
-        Startup::CommandLine parsed = Startup::ParseCommandLine(commandLine);
-        parsed.debug = true;
-        Startup::ApplySwitches(parsed);
-        auto made = std::make_unique<Link>();
-        Link* link = made.get();
-        link_ = std::move(made);
+        app_.ApplySwitches(commandLine, true);
+        Link* link = &app_.MakeLink<Link>();
         QObject::connect(link, &QVCommLink::ClassChanged, [this, link] {
             events.push_back(
                 QStringLiteral("ClassChanged ") + link->Class() +
@@ -73,7 +63,7 @@ class LinkFixture : public ::testing::Test {
     // One step of the link; the debug lines it wrote.
     Lines Step() {
         lines.clear();
-        link_->Update();
+        app_.link().Update();
         return lines;
     }
 
@@ -104,9 +94,8 @@ class LinkFixture : public ::testing::Test {
     // The exit requests (empty packets on channel 127) the device received.
     int ExitRequests(uint32_t location) {
         int count = 0;
-        for (int32_t i = 0; i < sim.request_count(location); ++i) {
-            int32_t channel = -1;
-            if (sim.request_get(location, i, &channel, nullptr, 0) == 0 && channel == 127) {
+        for (const qvtest::DevicePacket& packet : devices.Log(location)) {
+            if (packet == qvtest::DevicePacket{127, {}}) {
                 ++count;
             }
         }
@@ -116,7 +105,7 @@ class LinkFixture : public ::testing::Test {
     // Attaches the edition's chip and negotiates with it; returns its location.
     uint32_t NegotiatedChip() {
         const uint32_t location = sim.attach(EditionChip().c_str(), 0);
-        QVCommLink& link = *link_;
+        QVCommLink& link = app_.link();
         Step();
         link.SetMaintainConnection(true);
         Step();
@@ -126,18 +115,19 @@ class LinkFixture : public ::testing::Test {
         return location;
     }
 
-    QVCommLink& link() { return *link_; }
+    QVCommLink& link() { return app_.link(); }
 
+    // Also for whatever resets the simulator by itself: no chips.
     qvtest::ScopedEnv noChips_;
-    d2xxsim::Client sim;
-    qvclock::ManualClock clock;
-    qvclock::ScopedClock useClock_;
-    ScriptedPromptService prompts;
-    ScopedPromptService usePrompts_;
-    QVDebugger debugger;
-    Lines lines;
-    std::vector<QString> events;
+    qvtest::SimulatedDevices devices;
+    d2xxsim::Client& sim = devices.control();
 
   private:
-    std::unique_ptr<QVCommLink> link_;
+    qvtest::AppServices app_;
+
+  protected:
+    qvclock::ManualClock& clock = app_.clock;
+    ScriptedPromptService& prompts = app_.prompts;
+    Lines& lines = app_.lines;
+    std::vector<QString> events;
 };

@@ -2,10 +2,8 @@
 
 #include <cstdlib>
 
-#include "app/core/qv_debug.h"
-#include "app/core/startup_switches.h"
 #include "app/link/qv_comm_link.h"
-#include "platform/clock/ms_clock.h"
+#include "tools/testsupport/app_services.h"
 
 namespace {
 
@@ -14,15 +12,10 @@ const bool kNoDriver = setenv("QVLIB_D2XX", "/nonexistent/libftd2xx.so", 1) == 0
 
 TEST(NoDriver, ConnectGivesUpAtOnceAndUpdateFindsNothing) {
     ASSERT_TRUE(kNoDriver);
-    Startup::CommandLine line;
-    line.debug = true;
-    Startup::ApplySwitches(line);
-    QVDebugger debugger;
-    std::vector<QString> lines;
-    QObject::connect(&debugger, &QVDebugger::WritingLine, [&](const QString& s) { lines.push_back(s); });
-    QVDebug::SetDebugger(&debugger);
-    qvclock::ManualClock clock(100);
-    qvclock::ScopedClock use(clock);
+    qvtest::AppServices app(100);
+    app.ApplySwitches(QString(), true);
+    app.CaptureDebugLines();
+    std::vector<QString>& lines = app.lines;
 
     QVCommLink link;
     EXPECT_FALSE(link.DriverExists());
@@ -33,7 +26,6 @@ TEST(NoDriver, ConnectGivesUpAtOnceAndUpdateFindsNothing) {
     link.Update();
     EXPECT_TRUE(lines.empty());
     EXPECT_FALSE(link.ready());
-    QVDebug::SetDebugger(nullptr);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "app/core/qv_debug.h"
-#include "app/core/scripted_prompt_service.h"
 #include "app/link/qv_buffer.h"
+#include "tools/testsupport/scripted_prompt_service.h"
 
 namespace {
 

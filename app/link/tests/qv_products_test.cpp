@@ -5,12 +5,13 @@
 #include <QSignalSpy>
 
 #include "app/core/branding.h"
+#include "app/core/program_path.h"
 #include "app/core/qv_debug.h"
-#include "app/core/qv_paths.h"
-#include "app/core/scripted_prompt_service.h"
 #include "app/core/startup_switches.h"
 #include "app/link/qv_buffer.h"
 #include "app/link/qv_products.h"
+#include "tools/testsupport/app_services.h"
+#include "tools/testsupport/scripted_prompt_service.h"
 #include "tools/testsupport/test_support.h"
 
 namespace {
@@ -30,19 +31,15 @@ QVBuffer BufferOf(std::initializer_list<int> bytes) {
 class ProductTable : public ::testing::Test {
   protected:
     void SetUp() override {
-        Startup::CommandLine line;
-        line.debug = true;
-        Startup::ApplySwitches(line);
-        QVDebug::SetDebugger(&debugger);
-        QObject::connect(&debugger, &QVDebugger::WritingLine,
-                         [this](const QString& s) { lines.push_back(s); });
+        app_.ApplySwitches(QString(), true);
+        app_.CaptureDebugLines();
     }
-    void TearDown() override {
-        QVDebug::SetDebugger(nullptr);
-        Startup::ApplySwitches({});
-    }
-    QVDebugger debugger;
-    std::vector<QString> lines;
+
+  private:
+    qvtest::AppServices app_;
+
+  protected:
+    std::vector<QString>& lines = app_.lines;
 };
 
 TEST_F(ProductTable, EditionFilterKeepsOnlyThisManufacturersRows) {

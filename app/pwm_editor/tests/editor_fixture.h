@@ -1,7 +1,8 @@
 #pragma once
 
 // The PWM editor hosted in a test window, driving the link through the real libQVLib.so over a
-// simulated Wyndle in libd2xxsim.so, with prompts scripted and the debug lines recorded.
+// simulated Wyndle in libd2xxsim.so, on the test harness: the simulated devices, and the program's
+// services with prompts scripted and the debug lines recorded.
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,18 @@
 #include <string>
 #include <vector>
 
-#include "app/core/qv_debug.h"
-#include "app/core/scripted_prompt_service.h"
-#include "app/core/startup_switches.h"
 #include "app/history/history.h"
 #include "app/link/qv_comm_link.h"
 #include "app/link/qv_interface.h"
+#include "app/pwm_editor/tests/wyndle_programs.h"
 #include "app/pwm_editor/wyndle_control.h"
 #include "app/qvlib/qvlib.h"
 #include "platform/clock/ms_clock.h"
 #include "platform/d2xxsim/d2xxsim_client.h"
 #include "platform/d2xxsim/wyndle_client.h"
 #include "platform/d2xxsim/wyndle_device.h"
+#include "tools/testsupport/app_services.h"
+#include "tools/testsupport/simulated_devices.h"
 #include "tools/testsupport/test_support.h"
 
 // Readable QStrings in failure messages.
@@ -35,29 +36,8 @@ inline void PrintTo(const QString& s, std::ostream* out) {
 
 namespace pwmtest {
 
-using Bytes = std::vector<uint8_t>;
-
-struct Request {
-    int32_t channel = -1;
-    Bytes payload;
-    bool operator==(const Request&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& out, const Request& r) {
-    out << r.channel << " [";
-    for (size_t i = 0; i < r.payload.size(); ++i) {
-        out << (i ? " " : "") << int(r.payload[i]);
-    }
-    return out << "]";
-}
-
-inline Bytes Samples(const QVBuffer& program) {
-    Bytes samples;
-    for (int32_t i = 1; i <= program.Length(); ++i) {
-        samples.push_back(program.data(i));
-    }
-    return samples;
-}
+// A packet the controller received.
+using Request = qvtest::DevicePacket;
 
 // n samples with zeros and non-zeros mixed, none of them all the same.
 inline Bytes MixedSamples(size_t n) {
@@ -97,21 +77,12 @@ class EditorFixture : public ::testing::Test {
     // is reached after a fixed number of steps, however slow the machine.
     static constexpr uint32_t kStartTime = 0xFFFF0000u;
 
-    EditorFixture() : manualClock(kStartTime), usePrompts_(prompts) {
-        qvtest::UseSimulatedDriver();
-        sim_ = std::make_unique<d2xxsim::Client>();
-        wyndle_ = std::make_unique<d2xxsim::WyndleClient>();
-    }
+    EditorFixture() : app_(kStartTime) {}
 
     void SetUp() override {
-        manualClock.SetAutoAdvance(1);
-        useClock_ = std::make_unique<qvclock::ScopedClock>(manualClock);
-        Startup::CommandLine debug;
-        debug.debug = true;
-        Startup::ApplySwitches(debug);
-        QVDebug::SetDebugger(&debugger);
-        QObject::connect(&debugger, &QVDebugger::WritingLine,
-                         [this](const QString& s) { lines.push_back(s); });
+        app_.clock.SetAutoAdvance(1);
+        app_.ApplySwitches(QString(), true);
+        app_.CaptureDebugLines();
         Plug("wyndle");
         host = std::make_unique<QWidget>();
         host->resize(320, 300);
@@ -136,23 +107,13 @@ class EditorFixture : public ::testing::Test {
         formWindow.reset();
         QVLib::CloseDevice();
         Plug("");
-        QVDebug::SetDebugger(nullptr);
-        Startup::ApplySwitches({});
     }
 
     // Resets the simulator with the listed chips and lets the link find them, as the main window's
     // timer would.
-    void Plug(const std::string& devices) {
-        {
-            qvtest::ScopedEnv chips("D2XXSIM_DEVICES", devices);
-            qvtest::ScopedEnv state("D2XXSIM_STATE", "");
-            qvtest::ScopedEnv paced("D2XXSIM_REALTIME", "0");
-            sim().reset();
-        }
-        location = sim().chip_count() > 0 ? sim().chip_location(0) : 0;
-        if (location != 0) {
-            wyndle().fault(location, 0, 0, 0);
-        }
+    void Plug(const std::string& kinds) {
+        const std::vector<uint32_t> chips = devices.Plug(kinds);
+        location = chips.empty() ? 0 : chips.front();
         QVCommLink& link = QVComm::CommLink();
         for (int step = 0; step < 5; ++step) {
             link.Update();
@@ -161,47 +122,21 @@ class EditorFixture : public ::testing::Test {
             }
         }
         ASSERT_EQ(link.IsConnected(), location != 0);
-        sim().request_clear(location);
+        if (location != 0) {
+            devices.ClearLog(location);
+        }
         lines.clear();
     }
 
     void SeedProgram(int program, const Bytes& samples) {
-        namespace layout = d2xxsim::wyndle;
-        const Bytes length{static_cast<uint8_t>(samples.size() % 256),
-                           static_cast<uint8_t>(samples.size() / 256)};
-        ASSERT_EQ(sim().memory_write(location, layout::LengthOffset(program), length.data(), 2), 1);
-        if (!samples.empty()) {
-            ASSERT_EQ(sim().memory_write(location, layout::SamplesOffset(program), samples.data(),
-                                         static_cast<uint32_t>(samples.size())),
-                      1);
-        }
+        pwmtest::SeedProgram(devices, location, program, samples);
     }
 
     // What the controller holds as program p.
-    Bytes DeviceProgram(int program) {
-        namespace layout = d2xxsim::wyndle;
-        Bytes length(2);
-        EXPECT_EQ(sim().memory_read(location, layout::LengthOffset(program), length.data(), 2), 2);
-        Bytes samples(length[0] + 256u * length[1]);
-        if (!samples.empty()) {
-            sim().memory_read(location, layout::SamplesOffset(program), samples.data(),
-                              static_cast<uint32_t>(samples.size()));
-        }
-        return samples;
-    }
+    Bytes DeviceProgram(int program) { return pwmtest::DeviceProgram(devices, location, program); }
 
     // Every packet the device received, in order, exit requests included.
-    std::vector<Request> DeviceLog() {
-        std::vector<Request> log;
-        for (int32_t i = 0; i < sim().request_count(location); ++i) {
-            Request r;
-            const int32_t length = sim().request_get(location, i, &r.channel, nullptr, 0);
-            r.payload.resize(static_cast<size_t>(length));
-            sim().request_get(location, i, &r.channel, r.payload.data(), static_cast<uint32_t>(length));
-            log.push_back(r);
-        }
-        return log;
-    }
+    std::vector<Request> DeviceLog() { return devices.Log(location); }
 
     // The requests on the editor's channels (128 and up, the link's exit requests left out).
     std::vector<Request> EditorRequests() {
@@ -219,8 +154,8 @@ class EditorFixture : public ::testing::Test {
         QVCommLink& link = QVComm::CommLink();
         EXPECT_FALSE(link.MaintainConnection());
         EXPECT_FALSE(link.ready());
-        if (location != 0 && sim().chip_count() > 0) {
-            EXPECT_EQ(sim().Line(location).negotiated, 0);
+        if (location != 0 && !devices.Locations().empty()) {
+            EXPECT_EQ(devices.Line(location).negotiated, 0);
             const std::vector<Request> log = DeviceLog();
             ASSERT_FALSE(log.empty());
             EXPECT_EQ(log.back(), (Request{127, {}})) << "the last packet is an exit request";
@@ -242,28 +177,26 @@ class EditorFixture : public ::testing::Test {
         return texts;
     }
 
-    bool HasLine(const QString& line) const {
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
+    bool HasLine(const QString& line) const { return app_.HasLine(line); }
 
-    d2xxsim::Client& sim() { return *sim_; }
-    d2xxsim::WyndleClient& wyndle() { return *wyndle_; }
+    d2xxsim::Client& sim() { return devices.control(); }
+    d2xxsim::WyndleClient& wyndle() { return wyndle_; }
 
-    qvclock::ManualClock manualClock;
-    std::unique_ptr<qvclock::ScopedClock> useClock_;
-    ScriptedPromptService prompts;
-    ScopedPromptService usePrompts_;
-    QVDebugger debugger;
-    std::vector<QString> lines;
+    qvtest::SimulatedDevices devices;
+
+  private:
+    // The Wyndle's own fault call, bound once devices has pointed QVLIB_D2XX at the simulator.
+    d2xxsim::WyndleClient wyndle_;
+    qvtest::AppServices app_;
+
+  protected:
+    ScriptedPromptService& prompts = app_.prompts;
+    std::vector<QString>& lines = app_.lines;
     std::unique_ptr<QWidget> host;
     std::unique_ptr<QWidget> formWindow;
     QVInterfaceChanger* changer = nullptr;
     QPointer<WyndleControl> editor;
     uint32_t location = 0;
-
-  private:
-    std::unique_ptr<d2xxsim::Client> sim_;
-    std::unique_ptr<d2xxsim::WyndleClient> wyndle_;
 };
 
 }  // namespace pwmtest

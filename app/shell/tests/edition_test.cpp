@@ -1,4 +1,4 @@
-// The frame's screens in both editions: everything that shows or writes the product word follows the
+// The shell's screens in both editions: everything that shows or writes the product word follows the
 // edition's constants.
 
 #include <gtest/gtest.h>
@@ -10,8 +10,6 @@
 #include <QTimer>
 
 #include "app/core/branding.h"
-#include "app/core/scripted_prompt_service.h"
-#include "app/core/startup_switches.h"
 #include "app/link/editor_factory.h"
 #include "app/link/qv_comm_link.h"
 #include "app/qvlib/qvlib.h"
@@ -21,35 +19,27 @@
 #include "app/shell/programmer_control.h"
 #include "app/shell/registry_key.h"
 #include "app/shell/shell_screens.h"
-#include "platform/clock/ms_clock.h"
 #include "platform/d2xxsim/d2xxsim_client.h"
+#include "tools/testsupport/app_services.h"
+#include "tools/testsupport/simulated_devices.h"
 #include "tools/testsupport/test_support.h"
 
 namespace {
 
 class Edition : public ::testing::Test {
   protected:
-    Edition()
-        : config_("XDG_CONFIG_HOME", (home_.path() / "config").string()),
-          data_("XDG_DATA_HOME", (home_.path() / "data").string()),
-          noChips_("D2XXSIM_DEVICES", ""),
-          clock(5000),
-          useClock_(clock),
-          usePrompts_(prompts) {
-        sim.reset();
+    Edition() : noChips_("D2XXSIM_DEVICES", ""), app_(5000) {
+        devices.Plug("");
         QVRegistry::SelectUserHive();
         RegisterShellScreens(editors);
-        Startup::ApplySwitches(Startup::ParseCommandLine(QStringLiteral("-program")));
-        link = std::make_unique<QVCommLink>();
-        useLink_ = std::make_unique<QVComm::ScopedCommLink>(*link);
+        app_.ApplySwitches(QStringLiteral("-program"));
+        link = &app_.MakeLink();
     }
     ~Edition() override {
         window.reset();
-        useLink_.reset();
-        link.reset();
+        app_.DropLink();
         QVLib::CloseDevice();
-        sim.reset();
-        Startup::ApplySwitches({});
+        devices.Plug("");
     }
 
     MainForm& MakeWindow() {
@@ -59,18 +49,17 @@ class Edition : public ::testing::Test {
         return *window;
     }
 
-    qvtest::TempDir home_;
-    qvtest::ScopedEnv config_;
-    qvtest::ScopedEnv data_;
+    qvtest::ScopedHome home_;
     qvtest::ScopedEnv noChips_;
-    d2xxsim::Client sim;
-    qvclock::ManualClock clock;
-    qvclock::ScopedClock useClock_;
-    ScriptedPromptService prompts;
-    ScopedPromptService usePrompts_;
+    qvtest::SimulatedDevices devices;
+    d2xxsim::Client& sim = devices.control();
+
+  private:
+    qvtest::AppServices app_;
+
+  protected:
     EditorFactory editors;
-    std::unique_ptr<QVCommLink> link;
-    std::unique_ptr<QVComm::ScopedCommLink> useLink_;
+    QVCommLink* link = nullptr;
     std::unique_ptr<MainForm> window;
 };
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// The main window under test: the real libQVLib.so over the simulated chips of libd2xxsim.so, the
-// settings, data and runtime folders in a temporary folder, prompts scripted, a manual clock, and a
-// link of its own made under the command line a test gives.
+// The main window under test: the real libQVLib.so over the simulated chips of libd2xxsim.so, on the
+// test harness: the simulated devices, and the program's services: a temporary home, prompts scripted, a
+// manual clock, the window's debug lines recorded, and a link of its own made under the command line a test
+// gives.
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "app/core/qv_debug.h"
-#include "app/core/scripted_prompt_service.h"
-#include "app/core/startup_switches.h"
 #include "app/history/history.h"
 #include "app/history/qv_do_nothing_change.h"
 #include "app/link/qv_comm_link.h"
@@ -26,8 +24,9 @@
 #include "app/shell/main_form.h"
 #include "app/shell/registry_key.h"
 #include "app/shell/tests/test_editors.h"
-#include "platform/clock/ms_clock.h"
 #include "platform/d2xxsim/d2xxsim_client.h"
+#include "tools/testsupport/app_services.h"
+#include "tools/testsupport/simulated_devices.h"
 #include "tools/testsupport/test_support.h"
 
 namespace frametest {
@@ -60,54 +59,36 @@ inline void DeleteLaterNow() {
 
 class FrameTest : public ::testing::Test {
   protected:
-    FrameTest()
-        : config_("XDG_CONFIG_HOME", (home_.path() / "config").string()),
-          data_("XDG_DATA_HOME", (home_.path() / "data").string()),
-          runtime_("XDG_RUNTIME_DIR", (home_.path() / "runtime").string()),
-          noChips_("D2XXSIM_DEVICES", ""),
-          clock(100000),
-          useClock_(clock),
-          usePrompts_(prompts) {
-        std::filesystem::create_directories(home_.path() / "runtime");
-        std::filesystem::permissions(home_.path() / "runtime", std::filesystem::perms::owner_all);
-    }
+    FrameTest() : noChips_("D2XXSIM_DEVICES", ""), app_(100000) {}
 
     void SetUp() override {
-        sim.reset();
+        devices.Plug("");
         QVRegistry::SelectUserHive();
     }
 
     void TearDown() override {
         form.reset();
         DeleteLaterNow();
-        useLink_.reset();
-        link_.reset();
+        app_.DropLink();
         QVLib::CloseDevice();
-        sim.reset();
-        Startup::ApplySwitches({});
+        devices.Plug("");
     }
 
     // The program's link, as made by a program started with this command line; debug lines are
     // recorded in `lines` (the debug switch is on when debug is true).
     QVCommLink& MakeLink(const QString& commandLine = QString(), bool debug = false) {
-        Startup::CommandLine parsed = Startup::ParseCommandLine(commandLine);
-        parsed.debug = parsed.debug || debug;
-        Startup::ApplySwitches(parsed);
-        useLink_.reset();
-        link_ = std::make_unique<QVCommLink>();
-        useLink_ = std::make_unique<QVComm::ScopedCommLink>(*link_);
-        return *link_;
+        app_.ApplySwitches(commandLine, debug);
+        return app_.MakeLink();
     }
 
     // A main window initialised with fileToOpen; its 50 ms timer is stopped so that tests step the
     // link themselves.
     MainForm& MakeForm(const QString& fileToOpen = QString(), MainForm::BandMaker band = {}) {
-        if (!link_) {
+        if (!app_.HasLink()) {
             MakeLink();
         }
         form = std::make_unique<MainForm>(editors.factory(), std::move(band));
-        connect_ = QObject::connect(form->findChild<QVDebugger*>(), &QVDebugger::WritingLine,
-                                    [this](const QString& s) { lines.push_back(s); });
+        app_.CaptureDebugLinesOf(*form->findChild<QVDebugger*>());
         form->UpdateTimer()->stop();
         form->Initialize(fileToOpen);
         return *form;
@@ -117,11 +98,11 @@ class FrameTest : public ::testing::Test {
     void Step(int steps = 1, uint32_t ms = 50) {
         for (int i = 0; i < steps; ++i) {
             clock.Advance(ms);
-            link_->Update();
+            app_.link().Update();
         }
     }
 
-    QVCommLink& link() { return *link_; }
+    QVCommLink& link() { return app_.link(); }
     std::filesystem::path Home() const { return home_.path(); }
 
     // Saves a document of the test editors' history, one record long, at `relative` below Home();
@@ -140,24 +121,21 @@ class FrameTest : public ::testing::Test {
     QAction* Item(const char* name) { return form->MenuItem(QLatin1String(name)); }
     QMenu* MenuOf(const char* name) { return form->Menu(QLatin1String(name)); }
 
-    qvtest::TempDir home_;
-    qvtest::ScopedEnv config_;
-    qvtest::ScopedEnv data_;
-    qvtest::ScopedEnv runtime_;
+    qvtest::ScopedHome home_;
+    // Also for the programs a test starts and whatever resets the simulator by itself: no chips.
     qvtest::ScopedEnv noChips_;
-    d2xxsim::Client sim;
-    qvclock::ManualClock clock;
-    qvclock::ScopedClock useClock_;
-    ScriptedPromptService prompts;
-    ScopedPromptService usePrompts_;
-    TestEditors editors;
-    std::unique_ptr<MainForm> form;
-    std::vector<QString> lines;
+    qvtest::SimulatedDevices devices;
+    d2xxsim::Client& sim = devices.control();
 
   private:
-    std::unique_ptr<QVCommLink> link_;
-    std::unique_ptr<QVComm::ScopedCommLink> useLink_;
-    QMetaObject::Connection connect_;
+    qvtest::AppServices app_;
+
+  protected:
+    qvclock::ManualClock& clock = app_.clock;
+    ScriptedPromptService& prompts = app_.prompts;
+    std::vector<QString>& lines = app_.lines;
+    TestEditors editors;
+    std::unique_ptr<MainForm> form;
 };
 
 }  // namespace frametest

@@ -14,11 +14,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/core/scripted_prompt_service.h"
-#include "app/core/startup_switches.h"
 #include "app/history/history.h"
 #include "app/link/editor_factory.h"
 #include "app/link/qv_comm_link.h"
+#include "app/pwm_editor/tests/wyndle_programs.h"
 #include "app/pwm_editor/wyndle_control.h"
 #include "app/pwm_editor/wyndle_controller_configuration.h"
 #include "app/pwm_editor/wyndle_editor.h"
@@ -26,23 +25,17 @@
 #include "app/shell/main_form.h"
 #include "app/shell/registry_key.h"
 #include "app/shell/shell_screens.h"
-#include "platform/clock/ms_clock.h"
 #include "platform/d2xxsim/d2xxsim_client.h"
 #include "platform/d2xxsim/wyndle_device.h"
+#include "tools/testsupport/app_services.h"
+#include "tools/testsupport/simulated_devices.h"
 #include "tools/testsupport/test_support.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using pwmtest::Bytes;
+using pwmtest::Samples;
 namespace layout = d2xxsim::wyndle;
-
-Bytes Samples(const QVBuffer& program) {
-    Bytes samples;
-    for (int32_t i = 1; i <= program.Length(); ++i) {
-        samples.push_back(program.data(i));
-    }
-    return samples;
-}
 
 Bytes Pattern(size_t n, int seed) {
     Bytes samples(n);
@@ -54,27 +47,13 @@ Bytes Pattern(size_t n, int seed) {
 
 class PwmInMainWindow : public ::testing::Test {
   protected:
-    PwmInMainWindow()
-        : config_("XDG_CONFIG_HOME", (home_.path() / "config").string()),
-          data_("XDG_DATA_HOME", (home_.path() / "data").string()),
-          runtime_("XDG_RUNTIME_DIR", (home_.path() / "runtime").string()),
-          chips_("D2XXSIM_DEVICES", "wyndle"),
-          clock_(100000),
-          useClock_(clock_),
-          usePrompts_(prompts) {
-        std::filesystem::create_directories(home_.path() / "runtime");
-        std::filesystem::permissions(home_.path() / "runtime", std::filesystem::perms::owner_all);
-        qvtest::UseSimulatedDriver();
-        sim_ = std::make_unique<d2xxsim::Client>();
-    }
+    PwmInMainWindow() : app_(100000) {}
 
     void SetUp() override {
-        clock_.SetAutoAdvance(1);
-        sim().reset();
-        location = sim().chip_location(0);
+        app_.clock.SetAutoAdvance(1);
+        location = devices.Plug("wyndle").at(0);
         QVRegistry::SelectUserHive();
-        Startup::ApplySwitches({});
-        useLink_ = std::make_unique<QVComm::ScopedCommLink>(link_);
+        app_.ApplySwitches();
         RegisterShellScreens(editors_);
         RegisterWyndleEditor(editors_);
     }
@@ -82,27 +61,15 @@ class PwmInMainWindow : public ::testing::Test {
     void TearDown() override {
         form.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        useLink_.reset();
+        app_.DropLink();
         QVLib::CloseDevice();
-        sim().reset();
+        devices.Plug("");
     }
 
     void Seed(int program, const Bytes& samples) {
-        const Bytes length{static_cast<uint8_t>(samples.size() % 256),
-                           static_cast<uint8_t>(samples.size() / 256)};
-        sim().memory_write(location, layout::LengthOffset(program), length.data(), 2);
-        sim().memory_write(location, layout::SamplesOffset(program), samples.data(),
-                           static_cast<uint32_t>(samples.size()));
+        pwmtest::SeedProgram(devices, location, program, samples);
     }
-
-    Bytes DeviceProgram(int program) {
-        Bytes length(2);
-        sim().memory_read(location, layout::LengthOffset(program), length.data(), 2);
-        Bytes samples(length[0] + 256u * length[1]);
-        sim().memory_read(location, layout::SamplesOffset(program), samples.data(),
-                          static_cast<uint32_t>(samples.size()));
-        return samples;
-    }
+    Bytes DeviceProgram(int program) { return pwmtest::DeviceProgram(devices, location, program); }
 
     // The window's 50 ms timer, stepped by hand.
     void Tick(int steps) {
@@ -111,25 +78,21 @@ class PwmInMainWindow : public ::testing::Test {
         }
     }
 
-    d2xxsim::Client& sim() { return *sim_; }
+    d2xxsim::Client& sim() { return devices.control(); }
 
-    qvtest::TempDir home_;
-    qvtest::ScopedEnv config_;
-    qvtest::ScopedEnv data_;
-    qvtest::ScopedEnv runtime_;
-    qvtest::ScopedEnv chips_;
-    qvclock::ManualClock clock_;
-    qvclock::ScopedClock useClock_;
-    ScriptedPromptService prompts;
-    ScopedPromptService usePrompts_;
-    QVCommLink link_;
-    std::unique_ptr<QVComm::ScopedCommLink> useLink_;
+    qvtest::ScopedHome home_;
+    qvtest::SimulatedDevices devices;
+
+  private:
+    qvtest::AppServices app_;
+
+  protected:
+    ScriptedPromptService& prompts = app_.prompts;
+    // The link of the main window under test.
+    QVCommLink& link_ = app_.MakeLink();
     EditorFactory editors_;
     std::unique_ptr<MainForm> form;
     uint32_t location = 0;
-
-  private:
-    std::unique_ptr<d2xxsim::Client> sim_;
 };
 
 TEST_F(PwmInMainWindow, DownloadSaveLoadUploadAndTheReceiverNumber) {

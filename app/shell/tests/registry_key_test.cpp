@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/core/qv_debug.h"
-#include "app/core/scripted_prompt_service.h"
 #include "app/shell/registry_key.h"
+#include "tools/testsupport/scripted_prompt_service.h"
 #include "tools/testsupport/test_support.h"
 
 namespace {

@@ -16,6 +16,7 @@
 
 #include "app/core/branding.h"
 #include "app/qvlib/qvlib.h"
+#include "app/shell/program_run.h"
 #include "app/shell/qv_options.h"
 #include "app/shell/registry_key.h"
 #include "app/shell/software_update_band.h"

@@ -6,6 +6,7 @@
 #include "app/core/branding.h"
 #include "app/core/branding_form.h"
 #include "app/shell/mru_list.h"
+#include "app/shell/program_run.h"
 #include "app/shell/startup.h"
 #include "app/shell/tests/frame_fixture.h"
 #include "platform/single_instance/single_instance.h"

@@ -11,6 +11,7 @@
 #include <functional>
 #include <thread>
 
+#include "app/shell/program_run.h"
 #include "app/shell/qv_options.h"
 #include "app/shell/software_update_band.h"
 #include "app/shell/startup.h"

@@ -1,4 +1,4 @@
-#include "app/core/scripted_prompt_service.h"
+#include "tools/testsupport/scripted_prompt_service.h"
 
 namespace {
 
