@@ -1,8 +1,10 @@
 #include "library/linefile/line_format.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "library/linefile/byte_stream.h"
+#include "library/linefile/line_store.h"
 
 namespace qvlib {
 namespace {
@@ -40,24 +42,35 @@ bool SerializeArgument(const SerLine::Argument& argument, uint32_t limit, ByteBu
     return true;
 }
 
-SerLine::Argument ReadArgument(ByteReader& reader) {
+// The code units of one argument as they lie in a body.
+struct ArgumentUnits {
+    ByteView bytes;
+    bool twoBytes = false;
+
+    uint32_t Count() const { return twoBytes ? (bytes.size + 1) / 2 : bytes.size; }
+};
+
+// The argument at the reader's position, which moves past it. Only as many units as there are bytes
+// for, whatever the count claims (count < 2^28, so twice it still fits).
+ArgumentUnits NextArgument(ByteReader& reader) {
     const uint32_t count = reader.ReadLength();
     const bool twoBytes = (reader.ReadByte() & 1) != 0;
-    // Only as many units as there are bytes for, whatever the count claims (count < 2^28, so twice
-    // it still fits).
-    const ByteView bytes = reader.Take(twoBytes ? 2 * count : count);
-    SerLine::Argument argument;
-    if (twoBytes) {
-        argument.resize((bytes.size + 1) / 2);
-        for (uint32_t i = 0; i < argument.size(); ++i) {
-            const uint16_t high = bytes.bytes[2 * i];
-            const uint16_t low = 2 * i + 1 < bytes.size ? bytes.bytes[2 * i + 1] : 0;
-            argument[i] = static_cast<char16_t>((high << 8) | low);
+    return {reader.Take(twoBytes ? 2 * count : count), twoBytes};
+}
+
+// Allocates nothing when out has room for the units.
+void DecodeArgument(const ArgumentUnits& units, std::u16string& out) {
+    out.resize(units.Count());
+    const uint8_t* bytes = units.bytes.bytes;
+    if (units.twoBytes) {
+        for (uint32_t i = 0; i < out.size(); ++i) {
+            const uint16_t high = bytes[2 * i];
+            const uint16_t low = 2 * i + 1 < units.bytes.size ? bytes[2 * i + 1] : 0;
+            out[i] = static_cast<char16_t>((high << 8) | low);
         }
     } else {
-        argument.assign(bytes.bytes, bytes.bytes + bytes.size);
+        std::copy(bytes, bytes + units.bytes.size, out.begin());
     }
-    return argument;
 }
 
 }  // namespace
@@ -71,16 +84,57 @@ bool SerializeLineBody(const SerLine& line, uint32_t limit, ByteBuffer& out) {
     return true;
 }
 
-SerLine ParseLine(const uint8_t* body, uint32_t size) {
-    ByteReader reader(body, size);
-    SerLine line;
+LineBody::LineBody(std::shared_ptr<const ByteBuffer> bytes, uint32_t offset, uint32_t size)
+    : bytes_(std::move(bytes)), offset_(offset), size_(size) {
+    // Arguments to the end of the body, the last being the one whose bytes ran out.
+    ByteReader reader(Data(), size_);
     while (reader.More()) {
-        line.AppendArgument(ReadArgument(reader));
+        if (count_ > 0 && count_ % kStride == 0) {
+            starts_.push_back(size_ - reader.Remaining());
+        }
+        longest_ = std::max(longest_, NextArgument(reader).Count());
+        ++count_;
         if (reader.Error()) {
             break;
         }
     }
-    return line;
+    argument_.reserve(longest_);
+}
+
+LineBody::LineBody(const LineBody& other)
+    : bytes_(other.bytes_),
+      offset_(other.offset_),
+      size_(other.size_),
+      count_(other.count_),
+      longest_(other.longest_),
+      starts_(other.starts_),
+      nextIndex_(other.nextIndex_),
+      nextStart_(other.nextStart_) {
+    argument_.reserve(longest_);
+}
+
+LineBody& LineBody::operator=(const LineBody& other) {
+    if (this != &other) {
+        *this = LineBody(other);
+    }
+    return *this;
+}
+
+const std::u16string& LineBody::ArgumentAt(uint32_t index) const {
+    uint32_t at = index - index % kStride;
+    uint32_t start = at == 0 ? 0 : starts_[at / kStride - 1];
+    if (nextIndex_ >= at && nextIndex_ <= index) {
+        at = nextIndex_;
+        start = nextStart_;
+    }
+    ByteReader reader(Data() + start, size_ - start);
+    for (; at < index; ++at) {
+        NextArgument(reader);
+    }
+    DecodeArgument(NextArgument(reader), argument_);
+    nextIndex_ = index + 1;
+    nextStart_ = size_ - reader.Remaining();
+    return argument_;
 }
 
 }  // namespace qvlib

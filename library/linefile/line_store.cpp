@@ -7,11 +7,44 @@
 
 namespace qvlib {
 
+void SerLine::SetArgument(size_t index, Argument value) {
+    if (IsRead()) {
+        // Built aside, so that running out of memory leaves the line as it was.
+        std::vector<Argument> arguments;
+        arguments.reserve(body_.ArgumentCount());
+        for (uint32_t i = 0; i < body_.ArgumentCount(); ++i) {
+            arguments.push_back(body_.ArgumentAt(i));
+        }
+        arguments_ = std::move(arguments);
+        body_ = LineBody();
+    }
+    if (arguments_.size() <= index) {
+        arguments_.resize(index + 1);
+    }
+    arguments_[index] = std::move(value);
+}
+
 SerLine SerStore::LineAt(size_t index) const {
     // A damaged last line reads as it did when it was loaded: as far as its bytes go.
-    ByteReader reader(bytes_.data() + lines_[index], bytes_.size() - lines_[index]);
+    const ByteBuffer& bytes = *bytes_;
+    ByteReader reader(bytes.data() + lines_[index], bytes.size() - lines_[index]);
     const ByteView body = reader.ReadBlob();
-    return ParseLine(body.bytes, body.size);
+    if (body.size == 0) {
+        return SerLine();
+    }
+    return SerLine(LineBody(bytes_, static_cast<uint32_t>(body.bytes - bytes.data()), body.size));
+}
+
+const ByteBuffer& SerStore::Bytes() const {
+    static const ByteBuffer none;
+    return bytes_ ? *bytes_ : none;
+}
+
+ByteBuffer& SerStore::WritableBytes() {
+    if (!bytes_) {
+        bytes_ = std::make_shared<ByteBuffer>();
+    }
+    return *bytes_;
 }
 
 void SerStore::AppendLine(const SerLine& line) {
@@ -20,22 +53,23 @@ void SerStore::AppendLine(const SerLine& line) {
     }
     // The body goes after room for the longest length form, which moves up when it is shorter.
     constexpr uint32_t kLongForm = 5;
-    const uint32_t start = bytes_.size();
+    ByteBuffer& bytes = WritableBytes();
+    const uint32_t start = bytes.size();
     try {
-        bytes_.Resize(start + kLongForm);
-        const bool fits = SerializeLineBody(line, kMaxBytes + kLongForm, bytes_) && lines_.size() < kMaxLines;
-        const uint32_t body = bytes_.size() - start - kLongForm;
+        bytes.Resize(start + kLongForm);
+        const bool fits = SerializeLineBody(line, kMaxBytes + kLongForm, bytes) && lines_.size() < kMaxLines;
+        const uint32_t body = bytes.size() - start - kLongForm;
         const uint32_t header = body <= 254 ? 1 : kLongForm;
         if (!fits || uint64_t{start} + header + body >= kMaxBytes) {
-            bytes_.Resize(start);
+            bytes.Resize(start);
             tooLarge_ = true;
             return;
         }
-        uint8_t* out = bytes_.data() + start;
+        uint8_t* out = bytes.data() + start;
         if (header == 1) {
             out[0] = static_cast<uint8_t>(body);
             std::memmove(out + 1, out + kLongForm, body);
-            bytes_.Resize(start + 1 + body);
+            bytes.Resize(start + 1 + body);
         } else {
             out[0] = 0xFF;
             for (int i = 0; i < 4; ++i) {
@@ -44,7 +78,7 @@ void SerStore::AppendLine(const SerLine& line) {
         }
         lines_.push_back(start);
     } catch (...) {
-        bytes_.Resize(start);  // out of memory: the store stays as it was
+        bytes.Resize(start);  // out of memory: the store stays as it was
         throw;
     }
 }
@@ -63,15 +97,16 @@ bool SerStore::AddLine(uint32_t start) {
 }
 
 bool SerStore::AppendFileBytes(const uint8_t* bytes, uint32_t count) {
-    if (tooLarge_ || count >= kMaxBytes - bytes_.size()) {
+    if (tooLarge_ || count >= kMaxBytes - Bytes().size()) {
         tooLarge_ = true;
         return false;
     }
-    bytes_.Append(bytes, count);
+    ByteBuffer& data = WritableBytes();
+    data.Append(bytes, count);
     // Index every line now whole, so that a flood of lines is refused as soon as it passes the cap.
     // A line still incomplete costs one failed length read per call.
-    while (scanned_ < bytes_.size()) {
-        ByteReader reader(bytes_.data() + scanned_, bytes_.size() - scanned_);
+    while (scanned_ < data.size()) {
+        ByteReader reader(data.data() + scanned_, data.size() - scanned_);
         reader.ReadBlob();
         if (reader.Error()) {
             break;
@@ -79,7 +114,7 @@ bool SerStore::AppendFileBytes(const uint8_t* bytes, uint32_t count) {
         if (!AddLine(scanned_)) {
             return false;
         }
-        scanned_ = bytes_.size() - reader.Remaining();
+        scanned_ = data.size() - reader.Remaining();
     }
     return true;
 }
@@ -87,13 +122,14 @@ bool SerStore::AppendFileBytes(const uint8_t* bytes, uint32_t count) {
 bool SerStore::FinishFileBytes() {
     // What is left is at most one line, damaged: cut by the end of the data or with a length no file
     // holds.
-    ByteReader reader(bytes_.data() + scanned_, bytes_.size() - scanned_);
+    const ByteBuffer& data = Bytes();
+    ByteReader reader(data.data() + scanned_, data.size() - scanned_);
     while (!tooLarge_ && !reader.Error() && reader.More()) {
-        const uint32_t start = bytes_.size() - reader.Remaining();
+        const uint32_t start = data.size() - reader.Remaining();
         reader.ReadBlob();
         AddLine(start);
     }
-    scanned_ = bytes_.size();
+    scanned_ = data.size();
     return !reader.Error();
 }
 

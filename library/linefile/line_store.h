@@ -4,45 +4,63 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "library/exports/byte_buffer.h"
+#include "library/linefile/line_format.h"
 
 namespace qvlib {
 
-// One line: an ordered list of arguments, each any run of 16-bit code units (0 included).
+// One line: an ordered list of arguments, each any run of 16-bit code units (0 included). A line
+// being built holds its arguments as strings; a line read from a store reads them where its bytes
+// lie, so that it takes little more memory than those bytes, until it is changed.
 class SerLine {
   public:
     using Argument = std::u16string;
 
-    size_t ArgumentCount() const { return arguments_.size(); }
-    const Argument& ArgumentAt(size_t index) const { return arguments_[index]; }
-    // Grows the line with empty arguments up to index + 1, then replaces argument index.
-    void SetArgument(size_t index, Argument value) {
-        if (arguments_.size() <= index) {
-            arguments_.resize(index + 1);
-        }
-        arguments_[index] = std::move(value);
-    }
-    void AppendArgument(Argument value) { arguments_.push_back(std::move(value)); }
-    void Clear() { arguments_.clear(); }
+    SerLine() = default;
+    explicit SerLine(LineBody body) : body_(std::move(body)) {}
 
-    friend bool operator==(const SerLine&, const SerLine&) = default;
+    size_t ArgumentCount() const { return IsRead() ? body_.ArgumentCount() : arguments_.size(); }
+    // Valid until the line changes or the next argument is asked for.
+    const Argument& ArgumentAt(size_t index) const {
+        return IsRead() ? body_.ArgumentAt(static_cast<uint32_t>(index)) : arguments_[index];
+    }
+    // Grows the line with empty arguments up to index + 1, then replaces argument index. A read line
+    // first takes its arguments as strings.
+    void SetArgument(size_t index, Argument value);
+    void Clear() {
+        arguments_.clear();
+        body_ = LineBody();
+    }
 
   private:
-    std::vector<Argument> arguments_;
+    // A read line without arguments is the same as an empty line being built.
+    bool IsRead() const { return body_.ArgumentCount() > 0; }
+
+    std::vector<Argument> arguments_;  // empty while the line is read in place
+    LineBody body_;
 };
 
 // An ordered list of lines, held as the line bytes of a file (before compression) and where each
 // line starts in them, so that a store never takes much more memory than its file's bytes, however
-// many lines or arguments they hold. A line is parsed when it is asked for.
+// many lines or arguments they hold. A line read from the store shares these bytes, which never change
+// once stored (a store only appends), so it stays as it was when the store is cleared or replaced.
 class SerStore {
   public:
     // No document comes near these; a file beyond them is refused, and the writer never makes one.
     static constexpr uint32_t kMaxBytes = 1u << 28;
     static constexpr uint32_t kMaxLines = 1u << 22;
+
+    SerStore() = default;
+    // Not copied: two stores would append to the same bytes.
+    SerStore(const SerStore&) = delete;
+    SerStore& operator=(const SerStore&) = delete;
+    SerStore(SerStore&&) noexcept = default;
+    SerStore& operator=(SerStore&&) noexcept = default;
 
     size_t LineCount() const { return lines_.size(); }
     SerLine LineAt(size_t index) const;
@@ -53,7 +71,7 @@ class SerStore {
     void Clear();
 
     // The line bytes of the whole store.
-    const ByteBuffer& Bytes() const { return bytes_; }
+    const ByteBuffer& Bytes() const;
 
     // Building a store from a file's line bytes as they arrive, into an empty store: false once the
     // bytes reach kMaxBytes or hold more than kMaxLines lines (the store is then to be dropped).
@@ -64,10 +82,11 @@ class SerStore {
 
   private:
     bool AddLine(uint32_t start);
+    ByteBuffer& WritableBytes();
 
-    ByteBuffer bytes_;
-    std::vector<uint32_t> lines_;  // where each line's length form starts
-    uint32_t scanned_ = 0;         // where the next line not yet indexed starts
+    std::shared_ptr<ByteBuffer> bytes_;  // none until the first bytes
+    std::vector<uint32_t> lines_;        // where each line's length form starts
+    uint32_t scanned_ = 0;               // where the next line not yet indexed starts
     bool tooLarge_ = false;
 };
 

@@ -562,6 +562,75 @@ TEST(LineFile, HugeDataIsRefusedBeforeItFillsTheMemory) {
     }
 }
 
+// A line read from the store gives its arguments in any order and stays as it was while the store
+// changes; a line of nothing but empty arguments, as long as a file may hold, takes little more memory
+// than its bytes.
+TEST(LineFile, ReadLinesGiveTheirArgumentsInAnyOrderWithinLittleMemory) {
+    Line many;
+    for (int i = 0; i < 300; ++i) {
+        many.push_back(qvstr::WidenString(std::to_string(i)) + (i % 7 == 0 ? u"\u2603" : u""));
+    }
+    qvtest::TempDir dir;
+    FillWriteStore({many, {u"next"}});
+    const fs::path path = dir.path() / "many.Wyndle";
+    ASSERT_EQ(QVLib::SerWriteSave(path.c_str()), 0);
+    ASSERT_EQ(QVLib::SerReadLoad(path.c_str()), 0);
+    QVLib::SerReadLineGet(0);
+    for (int32_t index : {299, 298, 0, 64, 63, 65, 128, 127, 10, 10, 11, 200, 150, 151}) {
+        qvstr::OwnedBstr argument;
+        QVLib::SerLineArgGet(index, argument.address());
+        EXPECT_EQ(argument.units(), many[index]) << index;
+    }
+    QVLib::SerReadClear();
+    EXPECT_EQ(CurrentLine(), many);
+    // A read line is stored again as it is, or changed, like one built.
+    Line changed = many;
+    changed[1] = u"one";
+    changed.push_back(u"end");
+    FillWriteStore({});
+    ASSERT_EQ(QVLib::SerReadLoad(path.c_str()), 0);
+    QVLib::SerReadLineGet(0);
+    QVLib::SerWriteAddLine();
+    SetArg(300, u"end");
+    SetArg(1, u"one");
+    QVLib::SerWriteAddLine();
+    ASSERT_EQ(QVLib::SerWriteSave(path.c_str()), 0);
+    ASSERT_EQ(QVLib::SerReadLoad(path.c_str()), 0);
+    EXPECT_EQ(ReadStore(), (Lines{many, changed}));
+
+    // One line of 2^28 - 1 bytes with its length form: "A", empty arguments, "Z".
+    constexpr uint32_t kBody = (1u << 28) - 6;
+    constexpr int32_t kArguments = 2 + (kBody - 6) / 2;
+    const fs::path huge = dir.path() / "empty arguments.Wyndle";
+    WriteLineStream(huge, [](FILE* out) {
+        const uint8_t first[] = {0x01, 0x00, 'A'};
+        const uint8_t last[] = {0x01, 0x00, 'Z'};
+        WriteLongForm(out, kBody);
+        fwrite(first, 1, sizeof first, out);
+        WriteZeros(out, kBody - 6);
+        fwrite(last, 1, sizeof last, out);
+    });
+    const ChildRun run = RunInChild([&] {
+        if (QVLib::SerReadLoad(huge.c_str()) != 0 || QVLib::SerReadLineCount() != 1) {
+            return 1;
+        }
+        QVLib::SerReadLineGet(0);
+        if (QVLib::SerLineArgCount() != kArguments) {
+            return 2;
+        }
+        qvstr::OwnedBstr first, middle(u"kept"), last;
+        QVLib::SerLineArgGet(0, first.address());
+        QVLib::SerLineArgGet(kArguments / 2, middle.address());
+        QVLib::SerLineArgGet(kArguments - 1, last.address());
+        return first.units() == u"A" && middle.units().empty() && last.units() == u"Z" ? 0 : 3;
+    });
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0);
+#ifndef QV_UNDER_ASAN
+    EXPECT_LT(run.peakKilobytes, 512 * 1024);
+#endif
+}
+
 TEST(LineFile, TheWriterRefusesWhatTheReaderWould) {
     qvtest::TempDir dir;
     const fs::path path = dir.path() / "many.Wyndle";
