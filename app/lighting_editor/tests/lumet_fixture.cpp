@@ -96,6 +96,15 @@ void WriteLines(const QString& path, const std::vector<Line>& lines) {
     QVLib::SerWriteClear();
 }
 
+void EditorTest::Select(int32_t t, std::initializer_list<int32_t> positions) {
+    editor->Tracks()->SetSelectedIndex(t);
+    LumetTrack* track = editor->Tracks()->track(t);
+    track->SetSelectedIndex(positions.size() == 0 ? 0 : *positions.begin());
+    for (const int32_t p : positions) {
+        track->GetTrack(p)->SetSelected(true);
+    }
+}
+
 void EditorTest::ShowTab(int index) {
     editor->TabStrip1()->setCurrentIndex(index);
 }
