@@ -25,11 +25,8 @@
 #include "app/lighting_editor/lumet_numbers.h"
 #include "app/lighting_editor/lumet_records.h"
 #include "app/lighting_editor/lumet_scrollable_tracks.h"
-#if __has_include("app/lighting_editor/lumet_simulator_control.h")
-#define QV_HAVE_SIMULATOR 1
 #include "app/lighting_editor/lumet_simulator.h"
 #include "app/lighting_editor/lumet_simulator_control.h"
-#endif
 #include "app/lighting_editor/lumet_track.h"
 #include "app/lighting_editor/lumet_track_element.h"
 #include "app/link/event_entry.h"
@@ -86,7 +83,7 @@ int32_t ValueOf(const QColor& color) {
 
 // The number a setting box holds: read, kept within low..high as read, then made whole.
 int32_t BoxNumber(const QString& text, double low, double high) {
-    return LumetNumbers::ToWhole(QVMath::Clamp(LumetNumbers::Read(text), low, high));
+    return LumetNumbers::ToWhole(QVMath::Clamp(LumetNumbers::Read(text), low, high)).value_or(0);
 }
 
 void SetTextColor(QLabel* label, const QColor& color) {
@@ -113,10 +110,8 @@ LumetControl::LumetControl(QWidget* parent) : EditorControl(parent) {
     for (int32_t t = 9; t <= 12; ++t) {
         tracks_->track(t)->SetBinary(true);
     }
-#ifdef QV_HAVE_SIMULATOR
     simulator_->data()->Initialize(tracks_);
-    simulator_->Initialize(history_);
-#endif
+    simulator_->Initialize(history_, this);
     ResetChannelSettings();
     history_->SetFilter(kFilter);
     history_->SetTypeCode(kTypeCode);
@@ -193,11 +188,7 @@ void LumetControl::BuildControls() {
     tracks_ = new LumetScrollableTracks(mainFrame_);
     tracks_->setObjectName(QStringLiteral("LumetScrollableTracks"));
     Place(tracks_, {960, 720, 0, 0});
-#ifdef QV_HAVE_SIMULATOR
     simulator_ = new LumetSimulatorControl(mainFrame_);
-#else
-    simulator_ = new QWidget(mainFrame_);
-#endif
     simulator_->setObjectName(QStringLiteral("LumetSimulator"));
     Place(simulator_, {960, 720, 0, 0});
     simulator_->hide();
@@ -439,11 +430,9 @@ QString LumetControl::data(int32_t channel, const QString& name) const {
             result = noSignalTracks_[c] == 0 ? kTop : kBottom;
         }
     }
-#ifdef QV_HAVE_SIMULATOR
     if (name.startsWith(kSimPrefix)) {
         result = simulator_->Changes(channel, name);
     }
-#endif
     return result;
 }
 
@@ -475,11 +464,9 @@ void LumetControl::setData(int32_t channel, const QString& name, const QString& 
             UpdateHysteresis();
         }
     }
-#ifdef QV_HAVE_SIMULATOR
     if (name.startsWith(kSimPrefix)) {
         simulator_->SetChanges(channel, name, value);
     }
-#endif
 }
 
 void LumetControl::FocusOn(int32_t channelID, bool isOn, int32_t elementID) {
@@ -499,15 +486,12 @@ void LumetControl::ResetChannelSettings() {
         Channel(channel, true)->SetLightColor(kWhite);
     }
     ResetSimulator();
-#ifdef QV_HAVE_SIMULATOR
     simulator_->ResetToDefaults();
-#endif
     stickPosition_ = kDefaultStick;
     Update();
 }
 
 void LumetControl::PushSettingsToSimulator() {
-#ifdef QV_HAVE_SIMULATOR
     LumetSimulator* model = simulator_->data();
     for (int32_t k = 1; k <= model->ChannelCount(); ++k) {
         const size_t c = static_cast<size_t>(k - 1);
@@ -518,13 +502,10 @@ void LumetControl::PushSettingsToSimulator() {
         model->SetTripPoint(k, tripPoints_[c]);
     }
     model->SetSlider(stickPosition_);
-#endif
 }
 
 void LumetControl::ResetSimulator() {
-#ifdef QV_HAVE_SIMULATOR
     simulator_->data()->Reset();
-#endif
     PushSettingsToSimulator();
 }
 
@@ -665,6 +646,13 @@ void LumetControl::SetText(QLineEdit* box, const QString& text) {
 
 // The on-screen setting editors.
 
+std::shared_ptr<UndoableChange> LumetControl::MakeTextChange(int32_t channel, const QString& name,
+                                                             const QString& text) {
+    auto record = std::make_shared<LumetUndoableTextChange>();
+    record->Initialize(this, channel, name, text);
+    return record;
+}
+
 void LumetControl::RecordText(int32_t channel, const QString& name, const QString& value) {
     auto record = std::make_shared<LumetUndoableTextChange>();
     record->Initialize(this, channel, name, value);
@@ -713,7 +701,7 @@ void LumetControl::ValidateNumberBox(QLineEdit* box, const QString& name, double
 
 void LumetControl::TripPointValue_Change() {
     const double v = QVMath::Clamp(LumetNumbers::Read(tripPointValue_->text()), 0.0, 100.0);
-    SetSliderValue(LumetNumbers::ToWhole(100 - v));
+    SetSliderValue(LumetNumbers::ToWhole(100 - v).value_or(0));
     if (ActiveChannel() == 0) {
         stickPosition_ = 100 - tripPointSlider_->value();
         UpdateTripPoint();
@@ -861,12 +849,11 @@ void LumetControl::ArrangeControls() {
     Place(simulator_, {x0, 720, main.w - x0, bottom - 720});
     tracks_->setVisible(!simulatorShown_);
     simulator_->setVisible(simulatorShown_);
-#ifdef QV_HAVE_SIMULATOR
     simulator_->SetAutoUpdate(simulatorShown_);
-#endif
 
     Box trip = BoxOf(tripPointFrame_);
-    Place(tripPointFrame_, {0, 720, trip.w, simulatorShown_ ? SimulatorCanvasHeight() : bottom - 720});
+    Place(tripPointFrame_,
+          {0, 720, trip.w, simulatorShown_ ? double(simulator_->CanvasHeight()) : bottom - 720});
     trip = BoxOf(tripPointFrame_);
     const double W = trip.w;
     const double H = trip.h;
@@ -882,14 +869,6 @@ void LumetControl::ArrangeControls() {
     Place(tripPointPercentLabel_, {value.x + value.w, value.y + 15, percent.w, percent.h});
     Box slider = BoxOf(tripPointSlider_);
     Place(tripPointSlider_, {(W - slider.w) / 2, tripLabel.h, slider.w, value.y - tripLabel.h});
-}
-
-double LumetControl::SimulatorCanvasHeight() const {
-#ifdef QV_HAVE_SIMULATOR
-    return simulator_->CanvasHeight();
-#else
-    return 0;
-#endif
 }
 
 void LumetControl::AdvancedButton_Click() {

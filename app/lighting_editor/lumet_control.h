@@ -21,12 +21,12 @@
 #include <map>
 #include <vector>
 
+#include "app/lighting_editor/lumet_simulator_control.h"
 #include "app/link/editor_control.h"
 
 class History;
 class LumetProgrammer;
 class LumetScrollableTracks;
-class LumetSimulatorControl;
 class LumetTrack;
 class QFrame;
 class QLabel;
@@ -37,7 +37,7 @@ class QSlider;
 class QTabBar;
 class UndoableChange;
 
-class LumetControl : public EditorControl {
+class LumetControl : public EditorControl, public LumetSimulatorHost {
     Q_OBJECT
   public:
     static const QString kClassName;  // "Tavrel.LumetControl"
@@ -83,6 +83,9 @@ class LumetControl : public EditorControl {
     QString data(int32_t channel, const QString& name) const;
     void setData(int32_t channel, const QString& name, const QString& value);
     void FocusOn(int32_t channelID, bool isOn, int32_t elementID);
+    // The record of a simulator setting the simulator view records.
+    std::shared_ptr<UndoableChange> MakeTextChange(int32_t channel, const QString& name,
+                                                   const QString& text) override;
 
     // The refresh routines.
     void Update();
@@ -126,7 +129,7 @@ class LumetControl : public EditorControl {
     QPushButton* DebugDisconnectButton() const { return debugDisconnectButton_; }
     QLabel* BlockCountLabel() const { return blockCountLabel_; }
     LumetScrollableTracks* Tracks() const { return tracks_; }
-    QWidget* Simulator() const { return simulator_; }
+    LumetSimulatorControl* Simulator() const { return simulator_; }
     QFrame* TripPointFrame() const { return tripPointFrame_; }
     QLabel* TripPointLabel() const { return tripPointLabel_; }
     QSlider* TripPointSlider() const { return tripPointSlider_; }
@@ -170,7 +173,6 @@ class LumetControl : public EditorControl {
 
     void TabStrip1_Click();
     void ArrangeControls();
-    double SimulatorCanvasHeight() const;
     void AdvancedButton_Click();
     void ProgramButton_Click();
     void DebugButton_Click();
@@ -234,7 +236,7 @@ class LumetControl : public EditorControl {
     QPushButton* debugDisconnectButton_ = nullptr;
     QLabel* blockCountLabel_ = nullptr;
     LumetScrollableTracks* tracks_ = nullptr;
-    QWidget* simulator_ = nullptr;
+    LumetSimulatorControl* simulator_ = nullptr;
     QFrame* tripPointFrame_ = nullptr;
     QLabel* tripPointLabel_ = nullptr;
     QSlider* tripPointSlider_ = nullptr;

@@ -1,5 +1,6 @@
 #include "app/lighting_editor/lumet_numbers.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -9,44 +10,41 @@ namespace LumetNumbers {
 
 namespace {
 
-bool IsSkipped(QChar c) {
+bool IsBlank(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\n';
 }
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// The text without the characters the reading skips, in ASCII (anything else cannot be part of a
-// number and stops the reading).
-std::string Kept(const QString& text) {
-    std::string kept;
-    kept.reserve(static_cast<size_t>(text.size()));
+// The text without the characters the reading ignores, cut at the first one that is not ASCII.
+std::string Significant(const QString& text) {
+    std::string out;
     for (const QChar c : text) {
-        if (!IsSkipped(c)) {
-            kept += c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : '\x7f';
+        const char16_t u = c.unicode();
+        if (IsBlank(u)) {
+            continue;
         }
-    }
-    return kept;
-}
-
-// "&H1F" or "&O17": the whole number in the given base, as far as its digits go.
-double ReadRadix(const std::string& s, size_t at, int base) {
-    double value = 0;
-    for (; at < s.size(); ++at) {
-        const char c = s[at];
-        int digit = -1;
-        if (IsDigit(c)) {
-            digit = c - '0';
-        } else if (base == 16 && c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (base == 16 && c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        }
-        if (digit < 0 || digit >= base) {
+        if (u >= 0x80) {
             break;
         }
-        value = value * base + digit;
+        out.push_back(static_cast<char>(u));
+    }
+    return out;
+}
+
+bool IsDigit(char c, int radix) {
+    if (radix == 16) {
+        return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+    }
+    return c >= '0' && c < static_cast<char>('0' + radix);
+}
+
+double ReadWhole(const std::string& digits, int radix) {
+    double value = 0;
+    for (const char c : digits) {
+        if (!IsDigit(c, radix)) {
+            break;
+        }
+        const int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::tolower(c) - 'a' + 10);
+        value = value * radix + d;
     }
     return value;
 }
@@ -54,76 +52,80 @@ double ReadRadix(const std::string& s, size_t at, int base) {
 }  // namespace
 
 double Read(const QString& text) {
-    const std::string s = Kept(text);
+    const std::string s = Significant(text);
     if (s.size() >= 2 && s[0] == '&') {
-        if (s[1] == 'H' || s[1] == 'h') {
-            return ReadRadix(s, 2, 16);
+        const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(s[1])));
+        if (kind == 'H') {
+            return ReadWhole(s.substr(2), 16);
         }
-        if (s[1] == 'O' || s[1] == 'o') {
-            return ReadRadix(s, 2, 8);
+        if (kind == 'O') {
+            return ReadWhole(s.substr(2), 8);
         }
         return 0;
     }
-    size_t at = 0;
-    bool negative = false;
-    if (at < s.size() && (s[at] == '+' || s[at] == '-')) {
-        negative = s[at] == '-';
-        ++at;
-    }
+
+    // The longest prefix that is a number: sign, digits, fraction, then an exponent only when it has
+    // digits.
     std::string number;
-    bool digits = false;
-    while (at < s.size() && IsDigit(s[at])) {
-        number += s[at++];
-        digits = true;
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        number.push_back(s[i++]);
     }
-    if (at < s.size() && s[at] == '.') {
-        number += s[at++];
-        while (at < s.size() && IsDigit(s[at])) {
-            number += s[at++];
-            digits = true;
+    bool digits = false;
+    for (; i < s.size() && IsDigit(s[i], 10); ++i, digits = true) {
+        number.push_back(s[i]);
+    }
+    if (i < s.size() && s[i] == '.') {
+        number.push_back(s[i++]);
+        for (; i < s.size() && IsDigit(s[i], 10); ++i, digits = true) {
+            number.push_back(s[i]);
         }
     }
     if (!digits) {
         return 0;
     }
-    // An exponent counts only when digits follow its letter (and sign).
-    if (at < s.size() && (s[at] == 'e' || s[at] == 'E' || s[at] == 'd' || s[at] == 'D')) {
-        size_t end = at + 1;
+    if (i < s.size() && (s[i] == 'E' || s[i] == 'e' || s[i] == 'D' || s[i] == 'd')) {
         std::string exponent = "e";
-        if (end < s.size() && (s[end] == '+' || s[end] == '-')) {
-            exponent += s[end++];
+        size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) {
+            exponent.push_back(s[j++]);
         }
-        if (end < s.size() && IsDigit(s[end])) {
-            while (end < s.size() && IsDigit(s[end])) {
-                exponent += s[end++];
-            }
+        const size_t firstDigit = j;
+        for (; j < s.size() && IsDigit(s[j], 10); ++j) {
+            exponent.push_back(s[j]);
+        }
+        if (j > firstDigit) {
             number += exponent;
         }
     }
+    // from_chars takes no "+" and no "." without digits before it.
+    std::string form = number[0] == '+' ? number.substr(1) : number;
     double value = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error == std::errc::result_out_of_range) {
-        // from_chars leaves value alone when it is out of range: too large is infinite, too small 0.
-        const bool huge = number.find("e-") == std::string::npos;
-        value = huge ? std::numeric_limits<double>::infinity() : 0.0;
-    } else if (error != std::errc() || end != number.data() + number.size()) {
-        value = 0;
+    const auto result = std::from_chars(form.data(), form.data() + form.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too small needs a negative exponent; anything else out of range is too large.
+        if (form.find("e-") != std::string::npos) {
+            return 0.0;
+        }
+        const double infinity = std::numeric_limits<double>::infinity();
+        return form[0] == '-' ? -infinity : infinity;
     }
-    return negative ? -value : value;
+    return result.ec == std::errc() ? value : 0.0;
 }
 
-int32_t ToWhole(double value) {
-    // The default rounding mode rounds halves to even.
-    return static_cast<int32_t>(std::nearbyint(value));
+std::optional<int32_t> ToWhole(double value) {
+    if (!std::isfinite(value)) {
+        return std::nullopt;
+    }
+    const double whole = std::nearbyint(value);
+    if (whole < std::numeric_limits<int32_t>::min() || whole > std::numeric_limits<int32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<int32_t>(whole);
 }
 
 std::optional<int32_t> ReadWhole(const QString& text) {
-    const double rounded = std::nearbyint(Read(text));
-    if (!std::isfinite(rounded) || rounded < static_cast<double>(std::numeric_limits<int32_t>::min()) ||
-        rounded > static_cast<double>(std::numeric_limits<int32_t>::max())) {
-        return std::nullopt;
-    }
-    return static_cast<int32_t>(rounded);
+    return ToWhole(Read(text));
 }
 
 QString Decimal(int32_t value) {

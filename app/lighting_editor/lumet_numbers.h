@@ -1,7 +1,7 @@
 #pragma once
 
-// The number texts of the lighting editor: how its settings and its document lines write numbers,
-// and the one tolerant way they are read back.
+// Numbers in the lighting editor's texts (its settings and document lines): the one tolerant way
+// they are read, and how they are written.
 
 #include <QString>
 #include <cstdint>
@@ -9,17 +9,17 @@
 
 namespace LumetNumbers {
 
-// The number at the start of text: blanks, tabs and line feeds are skipped wherever they stand; an
-// optional sign, digits, an optional "." with fraction digits and an optional exponent (E or D, an
-// optional sign and digits) are read up to the first character that cannot continue the number, with
-// "." as the decimal point in every locale. "&H" and "&O" begin a hexadecimal or octal whole number.
-// Text that does not start with a number reads as 0. The result may be infinite for a huge exponent.
+// The number at the start of text: blanks, tabs and line feeds are ignored wherever they stand; an
+// optional sign, digits, "." and fraction digits, and an exponent (E or D, optional sign, digits),
+// with "." as the decimal point in every locale; "&H" and "&O" begin hexadecimal and octal whole
+// numbers. Text that does not start with a number reads as 0. A huge exponent reads as infinite.
 double Read(const QString& text);
 
-// To the nearest whole number, halves to the even neighbour; value must lie within the 32-bit range.
-int32_t ToWhole(double value);
+// To the nearest whole number, halves to the even neighbour; nothing when the result lies outside the
+// signed 32-bit range or the value is not finite.
+std::optional<int32_t> ToWhole(double value);
 
-// Read, then ToWhole; empty when the number is not finite or lies outside the 32-bit range.
+// ToWhole(Read(text)).
 std::optional<int32_t> ReadWhole(const QString& text);
 
 // Digits with a leading "-" when negative.

@@ -289,8 +289,8 @@ void LumetUndoableBrightnessChange::Initialize(LumetControl* target, int32_t cha
     channel_ = channel;
     isOn_ = isOn;
     position_ = position;
-    oldBrightness_ = LumetNumbers::ToWhole(oldBrightness);
-    newBrightness_ = LumetNumbers::ToWhole(newBrightness);
+    oldBrightness_ = LumetNumbers::ToWhole(oldBrightness).value_or(0);
+    newBrightness_ = LumetNumbers::ToWhole(newBrightness).value_or(0);
 }
 
 void LumetUndoableBrightnessChange::Apply(int32_t brightness) {
