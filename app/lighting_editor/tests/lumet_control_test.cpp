@@ -18,6 +18,7 @@
 
 #include "app/history/messenger.h"
 #include "app/lighting_editor/lumet_records.h"
+#include "app/lighting_editor/lumet_simulator_control.h"
 #include "app/lighting_editor/tests/lumet_fixture.h"
 
 namespace {
@@ -119,6 +120,27 @@ TEST_F(LumetControlTest, DataLetClampsRoundsAndKeepsTheTextForms) {
     EXPECT_EQ(Data(1, "Max Current"), QStringLiteral("255"));
     EXPECT_EQ(Data(2, "Max Current"), QStringLiteral("100"));
     EXPECT_EQ(Data(2, "Light Color"), QStringLiteral("FFFFFF"));
+}
+
+TEST_F(LumetControlTest, SimulatorSettingsAndTabBelongToTheSimulatorView) {
+    EXPECT_EQ(Data(1, "Sim Light Position"), QStringLiteral("75,130"));
+    history().Record(editor->MakeTextChange(1, QStringLiteral("Sim Light Position"), QStringLiteral("12.5,-3.5")));
+    EXPECT_EQ(Data(1, "Sim Light Position"), QStringLiteral("12,-4"));
+    EXPECT_EQ(editor->Simulator()->LightX(1), 12);
+    history().Undo();
+    EXPECT_EQ(Data(1, "Sim Light Position"), QStringLiteral("75,130"));
+    EXPECT_EQ(Data(1, "Sim Nothing"), QString());
+
+    ShowTab(kSimulatorTab);
+    EXPECT_TRUE(editor->simulatorShown());
+    EXPECT_FALSE(editor->Simulator()->isHidden());
+    EXPECT_TRUE(editor->Tracks()->isHidden());
+    EXPECT_TRUE(editor->Simulator()->AutoUpdate());
+    EXPECT_DOUBLE_EQ(editor->Geometry(editor->TripPointFrame()).height(), editor->Simulator()->CanvasHeight());
+    ShowTab(0);
+    EXPECT_FALSE(editor->Simulator()->AutoUpdate());
+    EXPECT_TRUE(editor->Simulator()->isHidden());
+    EXPECT_FALSE(editor->Tracks()->isHidden());
 }
 
 TEST_F(LumetControlTest, BlockCountLabelTurnsRedBeyondTheControllersCapacity) {
