@@ -22,6 +22,7 @@
 #include "app/frame/twips.h"
 #include "app/history/history.h"
 #include "app/history/messenger.h"
+#include "app/lighting_editor/lumet_device_commands.h"
 #include "app/lighting_editor/lumet_numbers.h"
 #include "app/lighting_editor/lumet_records.h"
 #include "app/lighting_editor/lumet_scrollable_tracks.h"
@@ -133,6 +134,7 @@ QPushButton* LumetControl::MakeButton(QWidget* container, const QString& name, c
 }
 
 void LumetControl::BuildControls() {
+    commands_ = new LumetDeviceCommands(this);
     history_ = new History(this);
     history_->setObjectName(QStringLiteral("History"));
 
@@ -1121,16 +1123,24 @@ bool LumetControl::SetInterfaceChanger(QVInterfaceChanger* changer) {
 }
 
 bool LumetControl::SetDebugger(QVDebugger* d) {
-    debugger = d;
+    commands_->SetDebugger(d);
     return true;
 }
 
 void LumetControl::ProcessPacket(QVPacket& packet) {
-    (void)packet;
+    commands_->ProcessPacket(packet);
 }
 
-void LumetControl::ProgramButton_Click() {}
+void LumetControl::ProgramButton_Click() {
+    QWidget* form = interfaceChanger ? interfaceChanger->Form() : nullptr;
+    commands_->ProgramController(form ? form : window(), *tracks_, tripPoints_, hysteresisValues_,
+                                 maxCurrents_, noSignalTracks_, turnOffPoints_);
+}
 
-void LumetControl::DebugButton_Click() {}
+void LumetControl::DebugButton_Click() {
+    commands_->DumpEeprom();
+}
 
-void LumetControl::DebugDisconnectButton_Click() {}
+void LumetControl::DebugDisconnectButton_Click() {
+    commands_->Disconnect();
+}

@@ -25,7 +25,7 @@
 #include "app/link/editor_control.h"
 
 class History;
-class LumetProgrammer;
+class LumetDeviceCommands;
 class LumetScrollableTracks;
 class LumetTrack;
 class QFrame;
@@ -146,6 +146,7 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
     QLineEdit* ChannelHysteresis() const { return hysteresis_; }
     QLineEdit* ChannelTurnOffPoint() const { return turnOffPoint_; }
     QPushButton* AdvancedButton() const { return advancedButton_; }
+    LumetDeviceCommands* DeviceCommands() const { return commands_; }
     // The box the layout gave a control, in twips inside its container.
     QRectF Geometry(const QWidget* control) const;
 
@@ -215,8 +216,8 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
     Messenger* clipboardMessenger = nullptr;
 
     QPointer<QVInterfaceChanger> interfaceChanger;
-    QPointer<QVDebugger> debugger;
-    LumetProgrammer* QVProgrammer = nullptr;
+    // Programming, the EEPROM dump and the packets the link passes on.
+    LumetDeviceCommands* commands_ = nullptr;
 
     bool settingSlider_ = false;
     std::map<const QWidget*, Box> boxes_;

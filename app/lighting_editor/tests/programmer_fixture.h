@@ -1,0 +1,224 @@
+#pragma once
+
+// The programmer under test: the real libQVLib.so over a simulated Lumet (or no device) in
+// libd2xxsim.so, a manual clock, the debug switch on, and every debug line and programmer event
+// recorded.
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QWidget>
+#include <QtTest/QTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/frame/qv_debug.h"
+#include "app/frame/scripted_prompt_service.h"
+#include "app/frame/startup_switches.h"
+#include "app/lighting_editor/lumet_programmer.h"
+#include "app/lighting_editor/lumet_programming.h"
+#include "app/link/qv_buffer.h"
+#include "app/link/qv_comm_link.h"
+#include "app/qvlib/qvlib.h"
+#include "platform/clock/ms_clock.h"
+#include "platform/d2xxsim/d2xxsim_client.h"
+#include "tools/testsupport/test_support.h"
+
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString& s, std::ostream* out) {
+    *out << '"' << s.toStdString() << '"';
+}
+
+namespace lumettest {
+
+using Bytes = std::vector<uint8_t>;
+using Events = std::vector<std::string>;
+
+struct Request {
+    int32_t channel = -1;
+    Bytes payload;
+    bool operator==(const Request&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Request& r) {
+    out << r.channel << " [";
+    for (size_t i = 0; i < r.payload.size(); ++i) {
+        out << (i ? " " : "") << int(r.payload[i]);
+    }
+    return out << "]";
+}
+
+// A request on the programmer's channel: [kind][data].
+inline Request ProgrammerRequest(uint8_t kind, Bytes data) {
+    data.insert(data.begin(), kind);
+    return {LumetProgrammer::kRequestChannel, data};
+}
+
+// The checksum the controller returns for a request: its kind and data bytes summed modulo 256.
+inline uint8_t ChecksumOf(const Request& request) {
+    uint32_t sum = 0;
+    for (uint8_t byte : request.payload) {
+        sum += byte;
+    }
+    return static_cast<uint8_t>(sum % 256);
+}
+
+// One segment per track: 0.50 s, 0.51 s, ... at 10 %, 15 %, ...
+inline LumetProgramTracks OneSegmentPerTrack() {
+    LumetProgramTracks tracks;
+    for (size_t n = 0; n < tracks.size(); ++n) {
+        tracks[n].push_back({0.5 + 0.01 * static_cast<double>(n), static_cast<int32_t>(10 + 5 * n)});
+    }
+    return tracks;
+}
+
+// The channel settings of the tests: channel c has its own values so a mix-up shows.
+struct Settings {
+    LumetChannelValues tripPoints{50, 40, 60, 30, 70, 0};
+    LumetChannelValues hysteresis{2, 100, 5, 10, 1, 3};
+    LumetChannelValues maxCurrents{100, 255, 200, 150, 10, 50};
+    LumetChannelValues noSignalTracks{0, 1, 0, 1, 0, 1};
+    LumetChannelValues turnOffPoints{0, 1, 2, 50, 99, 100};
+};
+
+class ProgrammerFixture : public ::testing::Test {
+  protected:
+    // Just below the 32-bit wrap, so the time-outs of the tests cross it.
+    static constexpr uint32_t kStartTime = 0xFFFFF000u;
+
+    ProgrammerFixture() : clock(kStartTime), useClock_(clock), usePrompts_(prompts) {
+        qvtest::UseSimulatedDriver();
+        sim_ = std::make_unique<d2xxsim::Client>();
+    }
+
+    void SetUp() override {
+        // Connecting waits on the clock: every reading moves it a millisecond.
+        clock.SetAutoAdvance(1);
+        Startup::CommandLine debug;
+        debug.debug = true;
+        Startup::ApplySwitches(debug);
+        QVDebug::SetDebugger(&debugger);
+        QObject::connect(&debugger, &QVDebugger::WritingLine,
+                         [this](const QString& s) { lines.push_back(s); });
+        form = std::make_unique<QWidget>();
+        form->resize(400, 300);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        Plug("lumet");
+    }
+
+    void TearDown() override {
+        QVComm::CommLink().SetMaintainConnection(false);
+        form.reset();
+        QVLib::CloseDevice();
+        Plug("");
+        QVDebug::SetDebugger(nullptr);
+        Startup::ApplySwitches({});
+    }
+
+    // Resets the simulator with the listed chips and lets the link find them, as the main window's
+    // timer would.
+    void Plug(const std::string& devices) {
+        {
+            qvtest::ScopedEnv chips("D2XXSIM_DEVICES", devices);
+            qvtest::ScopedEnv state("D2XXSIM_STATE", "");
+            qvtest::ScopedEnv paced("D2XXSIM_REALTIME", "0");
+            sim().reset();
+        }
+        location = sim().chip_count() > 0 ? sim().chip_location(0) : 0;
+        QVCommLink& link = QVComm::CommLink();
+        for (int step = 0; step < 5; ++step) {
+            link.Update();
+            if (link.IsConnected() == (location != 0) && (location == 0 || QVLib::IsDeviceOpen() == 1)) {
+                break;
+            }
+        }
+        ASSERT_EQ(link.IsConnected(), location != 0);
+        if (location != 0) {
+            sim().request_clear(location);
+        }
+        lines.clear();
+    }
+
+    // Records the programmer's events in order; DebugPrint texts go to debugTexts.
+    void Watch(LumetProgrammer& programmer) {
+        auto record = [this](std::string event) { return [this, event] { events.push_back(event); }; };
+        QObject::connect(&programmer, &LumetProgrammer::Connected, record("Connected"));
+        QObject::connect(&programmer, &LumetProgrammer::ConnectionFailed, record("ConnectionFailed"));
+        QObject::connect(&programmer, &LumetProgrammer::DebugPrint,
+                         [this](const QString& text) { debugTexts += text; });
+        QObject::connect(&programmer, &LumetProgrammer::ProgrammingComplete, record("ProgrammingComplete"));
+        QObject::connect(&programmer, &LumetProgrammer::ProgrammingFailed, record("ProgrammingFailed"));
+        QObject::connect(&programmer, &LumetProgrammer::ProgrammingFailedDueToCodeSpace,
+                         [this](int32_t used, int32_t limit) {
+                             events.push_back("ProgrammingFailedDueToCodeSpace " + std::to_string(used) +
+                                              " " + std::to_string(limit));
+                         });
+        QObject::connect(
+            &programmer, &LumetProgrammer::ProgrammingStarted, [this](int32_t used, int32_t limit) {
+                events.push_back("ProgrammingStarted " + std::to_string(used) + " " + std::to_string(limit));
+            });
+        QObject::connect(&programmer, &LumetProgrammer::ProgressChanged, record("ProgressChanged"));
+    }
+
+    // Every packet the device received, in order, exit requests included.
+    std::vector<Request> DeviceLog() {
+        std::vector<Request> log;
+        if (location == 0) {
+            return log;
+        }
+        for (int32_t i = 0; i < sim().request_count(location); ++i) {
+            Request r;
+            const int32_t length = sim().request_get(location, i, &r.channel, nullptr, 0);
+            r.payload.resize(static_cast<size_t>(length));
+            sim().request_get(location, i, &r.channel, r.payload.data(), static_cast<uint32_t>(length));
+            log.push_back(r);
+        }
+        return log;
+    }
+
+    // The requests on the programmer's channel, in order.
+    std::vector<Request> ProgrammerRequests() {
+        std::vector<Request> requests;
+        for (const Request& r : DeviceLog()) {
+            if (r.channel == LumetProgrammer::kRequestChannel) {
+                requests.push_back(r);
+            }
+        }
+        return requests;
+    }
+
+    // The link was given up: not maintained, and the device left its negotiated state.
+    void ExpectLinkReleased() {
+        QVCommLink& link = QVComm::CommLink();
+        EXPECT_FALSE(link.MaintainConnection());
+        EXPECT_FALSE(link.ready());
+        if (location != 0) {
+            EXPECT_EQ(sim().Line(location).negotiated, 0);
+        }
+    }
+
+    bool HasLine(const QString& line) const {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    d2xxsim::Client& sim() { return *sim_; }
+
+    qvclock::ManualClock clock;
+    ScriptedPromptService prompts;
+    QVDebugger debugger;
+    std::vector<QString> lines;
+    Events events;
+    QString debugTexts;
+    std::unique_ptr<QWidget> form;
+    uint32_t location = 0;
+    Settings settings;
+
+  private:
+    qvclock::ScopedClock useClock_;
+    ScopedPromptService usePrompts_;
+    std::unique_ptr<d2xxsim::Client> sim_;
+};
+
+}  // namespace lumettest
