@@ -14,12 +14,13 @@
 #include <cmath>
 #include <memory>
 
-#include "app/frame/fit_caption.h"
-#include "app/frame/prompt_service.h"
-#include "app/frame/qv_debug.h"
-#include "app/frame/qv_utilities.h"
-#include "app/frame/startup_switches.h"
-#include "app/frame/twips.h"
+#include "app/core/event_entry.h"
+#include "app/core/fit_caption.h"
+#include "app/core/prompt_service.h"
+#include "app/core/qv_debug.h"
+#include "app/core/qv_utilities.h"
+#include "app/core/startup_switches.h"
+#include "app/core/twips.h"
 #include "app/history/history.h"
 #include "app/history/messenger.h"
 #include "app/lighting_editor/lumet_device_commands.h"
@@ -30,7 +31,6 @@
 #include "app/lighting_editor/lumet_simulator_control.h"
 #include "app/lighting_editor/lumet_track.h"
 #include "app/lighting_editor/lumet_track_element.h"
-#include "app/link/event_entry.h"
 #include "app/link/qv_comm_link.h"
 #include "app/link/qv_interface.h"
 

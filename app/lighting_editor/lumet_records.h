@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/frame/qv_debug.h"
+#include "app/core/qv_debug.h"
 #include "app/history/undoable_change.h"
 
 class LumetControl;

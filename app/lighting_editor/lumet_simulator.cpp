@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/frame/qv_debug.h"
+#include "app/core/qv_debug.h"
 #include "app/lighting_editor/lumet_scrollable_tracks.h"
 #include "app/lighting_editor/lumet_track.h"
 #include "app/lighting_editor/lumet_track_element.h"

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/frame/qv_utilities.h"
+#include "app/core/qv_utilities.h"
 #include "app/lighting_editor/qv_rgb_value.h"
 
 class LumetScrollableTracks;

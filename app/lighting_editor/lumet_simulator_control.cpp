@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/frame/qv_debug.h"
-#include "app/frame/twips.h"
+#include "app/core/qv_debug.h"
+#include "app/core/twips.h"
 #include "app/lighting_editor/lumet_simulator.h"
 #include "app/lighting_editor/persistent_picture.h"
 #include "app/lighting_editor/qv_rgb_value.h"

@@ -5,8 +5,8 @@
 #include <QImageReader>
 #include <QStringList>
 
-#include "app/frame/prompt_service.h"
-#include "app/frame/qv_debug.h"
+#include "app/core/prompt_service.h"
+#include "app/core/qv_debug.h"
 #include "app/history/history.h"
 #include "app/lighting_editor/lumet_numbers.h"
 #include "app/lighting_editor/lumet_simulator.h"

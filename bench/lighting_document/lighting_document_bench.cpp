@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/frame/scripted_prompt_service.h"
+#include "app/core/scripted_prompt_service.h"
 #include "app/history/history.h"
 #include "app/lighting_editor/lumet_control.h"
 #include "app/lighting_editor/lumet_scrollable_tracks.h"

@@ -124,7 +124,8 @@ TEST_F(LumetControlTest, DataLetClampsRoundsAndKeepsTheTextForms) {
 
 TEST_F(LumetControlTest, SimulatorSettingsAndTabBelongToTheSimulatorView) {
     EXPECT_EQ(Data(1, "Sim Light Position"), QStringLiteral("75,130"));
-    history().Record(editor->MakeTextChange(1, QStringLiteral("Sim Light Position"), QStringLiteral("12.5,-3.5")));
+    history().Record(
+        editor->MakeTextChange(1, QStringLiteral("Sim Light Position"), QStringLiteral("12.5,-3.5")));
     EXPECT_EQ(Data(1, "Sim Light Position"), QStringLiteral("12,-4"));
     EXPECT_EQ(editor->Simulator()->LightX(1), 12);
     history().Undo();
@@ -136,7 +137,8 @@ TEST_F(LumetControlTest, SimulatorSettingsAndTabBelongToTheSimulatorView) {
     EXPECT_FALSE(editor->Simulator()->isHidden());
     EXPECT_TRUE(editor->Tracks()->isHidden());
     EXPECT_TRUE(editor->Simulator()->AutoUpdate());
-    EXPECT_DOUBLE_EQ(editor->Geometry(editor->TripPointFrame()).height(), editor->Simulator()->CanvasHeight());
+    EXPECT_DOUBLE_EQ(editor->Geometry(editor->TripPointFrame()).height(),
+                     editor->Simulator()->CanvasHeight());
     ShowTab(0);
     EXPECT_FALSE(editor->Simulator()->AutoUpdate());
     EXPECT_TRUE(editor->Simulator()->isHidden());

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/frame/scripted_prompt_service.h"
-#include "app/frame/startup_switches.h"
+#include "app/core/scripted_prompt_service.h"
+#include "app/core/startup_switches.h"
 #include "app/history/history.h"
 #include "app/lighting_editor/lumet_control.h"
 #include "app/lighting_editor/lumet_scrollable_tracks.h"
