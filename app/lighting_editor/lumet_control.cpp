@@ -219,14 +219,16 @@ void LumetControl::BuildControls() {
     optionsFrame_ = new QFrame(mainFrame_);
     optionsFrame_->setObjectName(QStringLiteral("OptionsFrame"));
     Place(optionsFrame_, {840, 4440, 9015, 495});
-    auto label = [](QWidget* container, const QString& name, const QString& caption, double x, double y) {
+    // Labels get the room up to the control after them; a caption too wide for it gets a smaller font.
+    auto label = [this](QWidget* container, const QString& name, const QString& caption, double x, double y,
+                        double w, double h = 255) {
         auto* l = new QLabel(caption, container);
         l->setObjectName(name);
-        l->adjustSize();
-        l->move(Twips::ToPixels(x), Twips::ToPixels(y));
+        Place(l, {x, y, w, h});
+        FitCaption(l);
         return l;
     };
-    label(optionsFrame_, QStringLiteral("ChannelLightColor"), QStringLiteral("Light Color:"), 0, 120);
+    label(optionsFrame_, QStringLiteral("ChannelLightColor"), QStringLiteral("Light Color:"), 0, 120, 840);
     lightColorSample_ = new QFrame(optionsFrame_);
     lightColorSample_->setObjectName(QStringLiteral("ChannelLightColorSample"));
     lightColorSample_->setFrameShape(QFrame::Box);
@@ -235,41 +237,42 @@ void LumetControl::BuildControls() {
     changeLightColorButton_ = MakeButton(optionsFrame_, QStringLiteral("ChangeLightColorButton"),
                                          QStringLiteral("Change"), 1320, 60, 735, 375);
     maxCurrentLabel1_ = label(optionsFrame_, QStringLiteral("ChannelMaxCurrentLabel1"),
-                              QStringLiteral("Max Current:"), 2520, 120);
+                              QStringLiteral("Max Current:"), 2520, 120, 1080);
     maxCurrent_ = new QLineEdit(optionsFrame_);
     maxCurrent_->setObjectName(QStringLiteral("ChannelMaxCurrent"));
     Place(maxCurrent_, {3600, 120, 615, 285});
     maxCurrentLabel2_ =
-        label(optionsFrame_, QStringLiteral("ChannelMaxCurrentLabel2"), QStringLiteral("mA"), 4230, 120);
+        label(optionsFrame_, QStringLiteral("ChannelMaxCurrentLabel2"), QStringLiteral("mA"), 4230, 120, 360);
 
     advancedOptionsFrame_ = new QFrame(mainFrame_);
     advancedOptionsFrame_->setObjectName(QStringLiteral("AdvancedOptionsFrame"));
     Place(advancedOptionsFrame_, {840, 5040, 7695, 495});
-    label(advancedOptionsFrame_, QStringLiteral("ChannelNoSignal"), QStringLiteral("No Signal Default:"), 0,
-          45);
+    QLabel* noSignal = label(advancedOptionsFrame_, QStringLiteral("ChannelNoSignal"),
+                             QStringLiteral("No Signal Default:"), 0, 0, 840, 495);
+    noSignal->setWordWrap(true);
     noSignalTop_ = new QRadioButton(QStringLiteral("top track"), advancedOptionsFrame_);
     noSignalTop_->setObjectName(QStringLiteral("ChannelNoSignalTopTrack"));
     noSignalTop_->adjustSize();
-    noSignalTop_->move(Twips::ToPixels(1440), 0);
+    noSignalTop_->move(Twips::ToPixels(840), 0);
     noSignalTop_->setChecked(true);
     noSignalBottom_ = new QRadioButton(QStringLiteral("bottom track"), advancedOptionsFrame_);
     noSignalBottom_->setObjectName(QStringLiteral("ChannelNoSignalBottomTrack"));
     noSignalBottom_->adjustSize();
-    noSignalBottom_->move(Twips::ToPixels(1440), Twips::ToPixels(240));
+    noSignalBottom_->move(Twips::ToPixels(840), Twips::ToPixels(240));
     label(advancedOptionsFrame_, QStringLiteral("ChannelHysteresisLabel"), QStringLiteral("Hysteresis: +/-"),
-          2520, 120);
+          2520, 120, 1080);
     hysteresis_ = new QLineEdit(advancedOptionsFrame_);
     hysteresis_->setObjectName(QStringLiteral("ChannelHysteresis"));
     Place(hysteresis_, {3600, 120, 615, 285});
     label(advancedOptionsFrame_, QStringLiteral("ChannelHysteresisPercentLabel"), QStringLiteral("%"), 4230,
-          120);
+          120, 240);
     label(advancedOptionsFrame_, QStringLiteral("ChannelTurnOffPointLabel"),
-          QStringLiteral("Turn Off Below:"), 5040, 120);
+          QStringLiteral("Turn Off Below:"), 5040, 120, 1200);
     turnOffPoint_ = new QLineEdit(advancedOptionsFrame_);
     turnOffPoint_->setObjectName(QStringLiteral("ChannelTurnOffPoint"));
     Place(turnOffPoint_, {6240, 120, 615, 285});
     label(advancedOptionsFrame_, QStringLiteral("ChannelTurnOffPointPercentLabel"), QStringLiteral("%"), 6870,
-          120);
+          120, 240);
 
     advancedButton_ = MakeButton(mainFrame_, QStringLiteral("AdvancedButton"), QStringLiteral("Advanced >>"),
                                  8640, 5280, 1335, 375);
@@ -631,6 +634,7 @@ void LumetControl::UpdateTrackVisibility() {
 void LumetControl::UpdateBlockCount() {
     const int32_t used = tracks_->BlockCount();
     blockCountLabel_->setText(QStringLiteral("%1/%2 blocks used").arg(used).arg(kBlockCapacity));
+    FitCaption(blockCountLabel_);
     SetTextColor(blockCountLabel_, used < kBlockCapacity + 1 ? QColor(0, 0, 0) : QColor(255, 0, 0));
 }
 
