@@ -492,3 +492,38 @@ TEST_F(LumetControlTest, AdvancedFramesFollowTheTabAndTheLayoutNeverGoesNegative
 }
 
 }  // namespace
+
+namespace {
+
+// The debug buttons come with "-debug"; the block-count label shows only where it clears the last
+// visible button of the row.
+TEST_F(LumetControlTest, DebugButtonsAndTheBlockCountLabelShareTheButtonRow) {
+    EXPECT_TRUE(editor->DebugButton()->isHidden());
+    Startup::CommandLine debug;
+    debug.debug = true;
+    Startup::ApplySwitches(debug);
+    auto* debugEditor = new LumetControl(host.get());
+    Startup::ApplySwitches({});
+    debugEditor->show();
+    EXPECT_FALSE(debugEditor->DebugButton()->isHidden());
+    EXPECT_FALSE(debugEditor->DebugDisconnectButton()->isHidden());
+    EXPECT_EQ(debugEditor->DebugButton()->text(), QStringLiteral("Dump EEROM"));
+
+    struct Case {
+        LumetControl* control;
+        int width;  // pixels
+        bool shown;
+    };
+    // The row ends at 10935 twips with the debug buttons, at 8295 without; the label is 1695 wide at
+    // the right end of the main frame, which is the control's width less 480.
+    const Case cases[] = {
+        {debugEditor, 900, true}, {debugEditor, 800, false}, {editor, 800, true}, {editor, 600, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        c.control->resize(c.width, 500);
+        c.control->resize(c.width, 501);  // the row takes the frame's width of the pass before
+        EXPECT_EQ(!c.control->BlockCountLabel()->isHidden(), c.shown);
+    }
+}
+
+}  // namespace
