@@ -80,7 +80,7 @@ LumetTrackElement::LumetTrackElement(QWidget* parent) : TwipsWidget(parent) {
         const char* text;
         int left, top, width;
     } labels[4] = {
-        {"Brightness", 180, 60, 870}, {"Time", 180, 420, 870}, {"%", 1590, 60, 255}, {"s", 1590, 420, 255}};
+        {"Brightness", 180, 60, 900}, {"Time", 180, 420, 900}, {"%", 1560, 60, 315}, {"s", 1560, 420, 315}};
     for (int i = 0; i < 4; ++i) {
         Label1[i] = new QLabel(QString::fromLatin1(labels[i].text), picOptions);
         Label1[i]->setFont(small);
@@ -269,10 +269,14 @@ bool LumetTrackElement::ShowTime(double t) {
     return true;
 }
 
-void LumetTrackElement::SetWidthFromTime(double t) {
-    const double w = std::nearbyint(static_cast<double>(timeScale_) * t);
+int LumetTrackElement::WidthFromTime(float timeScale, double t) {
+    const double w = std::nearbyint(static_cast<double>(timeScale) * t);
     // Far beyond any real width, but the integer must not overflow.
-    const int width = static_cast<int>(std::fmax(0.0, std::fmin(w, 2.0e9)));
+    return static_cast<int>(std::fmax(0.0, std::fmin(w, 2.0e9)));
+}
+
+void LumetTrackElement::SetWidthFromTime(double t) {
+    const int width = WidthFromTime(timeScale_, t);
     if (width != TwipsWidth()) {
         SetTwipsWidth(width);
     }
@@ -354,10 +358,10 @@ void LumetTrackElement::ApplySelectionRule() {
 }
 
 void LumetTrackElement::FocusEntered(Qt::FocusReason reason) {
-    if (hasFocus) {
+    if (focusEntered) {
         return;
     }
-    hasFocus = true;
+    focusEntered = true;
     // Qt gives the focus before it delivers the press: the press must not apply the rule again.
     pressBroughtFocus = reason == Qt::MouseFocusReason;
     ApplySelectionRule();
@@ -366,7 +370,7 @@ void LumetTrackElement::FocusEntered(Qt::FocusReason reason) {
 void LumetTrackElement::FocusLeft() {
     const QWidget* now = QApplication::focusWidget();
     if (now != this && !isAncestorOf(now)) {
-        hasFocus = false;
+        focusEntered = false;
         pressBroughtFocus = false;
     }
 }
@@ -376,7 +380,7 @@ void LumetTrackElement::LeftPressOnPart() {
         pressBroughtFocus = false;
         return;
     }
-    if (hasFocus) {
+    if (focusEntered) {
         ApplySelectionRule();
     }
 }
@@ -394,18 +398,24 @@ void LumetTrackElement::focusOutEvent(QFocusEvent* event) {
     TwipsWidget::focusOutEvent(event);
 }
 
+double LumetTrackElement::InGripFrame(double xTwips) const {
+    // The grip's left edge in twips, not its rounded pixel edge: the drag then follows the pointer
+    // exactly, and a drag back to where it began ends at the time it began with.
+    return xTwips - (TwipsWidth() - kGripWidth);
+}
+
 void LumetTrackElement::GripPress(double xTwips) {
     LeftPressOnPart();
     dragging = true;
     dragWidth = static_cast<float>(TwipsWidth());
-    dragStartX = static_cast<float>(xTwips);
+    dragStartX = static_cast<float>(InGripFrame(xTwips));
 }
 
 void LumetTrackElement::GripMove(double xTwips) {
     if (!dragging) {
         return;
     }
-    dragWidth = dragWidth + static_cast<float>(xTwips) - dragStartX;
+    dragWidth = dragWidth + static_cast<float>(InGripFrame(xTwips)) - dragStartX;
     if (dragWidth < 0) {
         dragWidth = 0;
     }
@@ -519,7 +529,7 @@ bool LumetTrackElement::eventFilter(QObject* watched, QEvent* event) {
     }
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (watched == DragArea) {
-        const double x = TwipsOf(mouse->position().x());
+        const double x = TwipsOf(DragArea->mapTo(this, mouse->position()).x());
         if (type == QEvent::MouseButtonPress) {
             if (mouse->button() == Qt::LeftButton) {
                 GripPress(x);
@@ -566,7 +576,7 @@ void LumetTrackElement::mousePressEvent(QMouseEvent* event) {
         ShowPopup(event->globalPosition().toPoint());
     } else if (event->button() == Qt::LeftButton) {
         if (DragArea->isHidden()) {
-            GripPress(TwipsOf(event->position().x()) - (TwipsWidth() - kGripWidth));
+            GripPress(TwipsOf(event->position().x()));
         } else {
             LeftPressOnPart();
         }
@@ -574,7 +584,7 @@ void LumetTrackElement::mousePressEvent(QMouseEvent* event) {
 }
 
 void LumetTrackElement::mouseMoveEvent(QMouseEvent* event) {
-    GripMove(TwipsOf(event->position().x()) - (TwipsWidth() - kGripWidth));
+    GripMove(TwipsOf(event->position().x()));
 }
 
 void LumetTrackElement::mouseReleaseEvent(QMouseEvent* event) {

@@ -77,6 +77,8 @@ class LumetTrackElement : public TwipsWidget {
     static double ClampTime(double t);
     // ClampTime, shown with two decimals and the locale's decimal separator.
     static QString FormatTime(double t);
+    // The width in twips of a segment of time t at that scale.
+    static int WidthFromTime(float timeScale, double t);
     // The brightness a text asks for: its leading number (with "." as the decimal point, 0 when
     // it has none), clamped as a number before it is rounded to an integer, halves to even.
     int32_t BrightnessOfText(const QString& text) const;
@@ -92,7 +94,7 @@ class LumetTrackElement : public TwipsWidget {
     QWidget* SelectionOutline() const { return SelectionShape; }
     QMenu* PopupMenu() const { return mnuPopup; }
     QAction* PasteItem() const { return mnuPaste; }
-    bool HasFocusEntered() const { return hasFocus; }
+    bool HasFocusEntered() const { return focusEntered; }
 
   signals:
     // Raised when the stored value changes through its property.
@@ -130,6 +132,9 @@ class LumetTrackElement : public TwipsWidget {
     void FocusLeft();
     // A left press on any part but the text boxes; true when the press did not bring the focus.
     void LeftPressOnPart();
+    // The pointer's x in the segment, in twips, as the grip sees it.
+    double InGripFrame(double xTwips) const;
+    // xTwips: the pointer's x in the segment.
     void GripPress(double xTwips);
     void GripMove(double xTwips);
     void GripRelease();
@@ -147,7 +152,7 @@ class LumetTrackElement : public TwipsWidget {
     QPointer<Messenger> messenger_;
     bool selected_ = false;
     bool initializing = false;
-    bool hasFocus = false;
+    bool focusEntered = false;
     // A press brought the focus: the focus entry already applied the selection rule for it.
     bool pressBroughtFocus = false;
     bool dragging = false;
