@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/core/event_entry.h"
 #include "app/core/qv_debug.h"
 #include "app/core/twips.h"
+#include "app/lighting_editor/control_factory.h"
 #include "app/lighting_editor/lumet_simulator.h"
 #include "app/lighting_editor/persistent_picture.h"
 #include "app/lighting_editor/qv_rgb_value.h"
@@ -29,6 +31,18 @@ const int kButtonSize = Twips::ToPixels(375);
 const int kButtonPitch = Twips::ToPixels(480);
 constexpr int kButtonCount = 6;
 constexpr double kDefaultRadius = 150;
+
+// The lights are a control array of picture boxes that keep their picture.
+const QString kPictureClass = "Tavrel.PersistentPicture";
+
+const ControlFactory& LightFactory() {
+    static const ControlFactory factory = [] {
+        ControlFactory f;
+        f.Register(kPictureClass, [](QWidget* parent) { return new PersistentPicture(parent); });
+        return f;
+    }();
+    return factory;
+}
 
 }  // namespace
 
@@ -62,8 +76,8 @@ void LumetSimulatorControl::BuildControls() {
     planePicture_->setAttribute(Qt::WA_TransparentForMouseEvents);
     planePicture_->SetPictureSize(0, 0);
 
-    auto* lightTemplate = new PersistentPicture(canvas_);
-    lightTemplate->setObjectName("LightPicture");
+    auto* lightTemplate =
+        static_cast<PersistentPicture*>(LightFactory().Create(kPictureClass, "LightPicture", canvas_));
     lightTemplate->SetBackColor(Qt::white);
     lightTemplate->SetPictureSize(kLightTemplateSize, kLightTemplateSize);
     lightTemplate->hide();
@@ -84,10 +98,13 @@ void LumetSimulatorControl::BuildControls() {
     }
     checksFrame_->resize(checksWidth, top);
     checksFrame_->move(kGap, 0);
-    connect(simulateHysteresisCheck_, &QCheckBox::stateChanged, this,
-            [this](int state) { mySimulator_->SetSimulateHysteresis(state != 0); });
-    connect(simulateLossOfSignalCheck_, &QCheckBox::stateChanged, this,
-            [this](int state) { mySimulator_->SetSimulateLossOfSignal(state != 0); });
+    // A switch re-evaluates the channels, which redraws the lights that change.
+    connect(simulateHysteresisCheck_, &QCheckBox::stateChanged, this, [this](int state) {
+        RunFromEventLoop([&] { mySimulator_->SetSimulateHysteresis(state != 0); });
+    });
+    connect(simulateLossOfSignalCheck_, &QCheckBox::stateChanged, this, [this](int state) {
+        RunFromEventLoop([&] { mySimulator_->SetSimulateLossOfSignal(state != 0); });
+    });
     connect(slowMotionCheck_, &QCheckBox::stateChanged, this,
             [this](int state) { mySimulator_->SetMotionMultiplier(state != 0 ? 0.25 : 1.0); });
 
@@ -129,19 +146,19 @@ void LumetSimulatorControl::BuildMenus() {
     mnuCanvas_->addSeparator();
     mnuCanvasSetBackgroundColor_ = mnuCanvas_->addAction("Set Background &Color...");
     connect(mnuCanvasChangeBackground_, &QAction::triggered, this,
-            [this] { ChangePicture("Sim Background Image", 0); });
+            [this] { RunFromEventLoop([this] { ChangePicture("Sim Background Image", 0); }); });
     connect(mnuCanvasResetBackground_, &QAction::triggered, this,
-            [this] { ResetPicture("Sim Background Image", 0); });
+            [this] { RunFromEventLoop([this] { ResetPicture("Sim Background Image", 0); }); });
     connect(mnuCanvasSetBackgroundColor_, &QAction::triggered, this,
-            &LumetSimulatorControl::SetBackgroundColor);
+            [this] { RunFromEventLoop([this] { SetBackgroundColor(); }); });
 
     mnuLight_ = new QMenu("&Light", this);
     mnuLightChangePicture_ = mnuLight_->addAction("Change &Picture...");
     mnuLightResetPicture_ = mnuLight_->addAction("&Reset Picture");
     connect(mnuLightChangePicture_, &QAction::triggered, this,
-            [this] { ChangePicture("Sim Light Image", menuChannel_); });
+            [this] { RunFromEventLoop([this] { ChangePicture("Sim Light Image", menuChannel_); }); });
     connect(mnuLightResetPicture_, &QAction::triggered, this,
-            [this] { ResetPicture("Sim Light Image", menuChannel_); });
+            [this] { RunFromEventLoop([this] { ResetPicture("Sim Light Image", menuChannel_); }); });
 }
 
 bool LumetSimulatorControl::AutoUpdate() const {
@@ -178,11 +195,23 @@ void LumetSimulatorControl::Initialize(History* h, LumetSimulatorHost* host) {
 }
 
 void LumetSimulatorControl::UpdateTimer_Timer() {
-    if (resetPending_) {
-        mySimulator_->Reset();
-        resetPending_ = false;
+    // A message shown inside a tick runs the event loop; the timer does not tick again meanwhile.
+    if (ticking_) {
+        return;
     }
-    mySimulator_->Update();
+    ticking_ = true;
+    const bool ran = RunFromEventLoop([this] {
+        if (resetPending_) {
+            mySimulator_->Reset();
+            resetPending_ = false;
+        }
+        mySimulator_->Update();
+    });
+    ticking_ = false;
+    // Said once, not every 25 ms.
+    if (!ran) {
+        updateTimer_->stop();
+    }
 }
 
 PersistentPicture* LumetSimulatorControl::LightPicture(int32_t index) const {
@@ -222,8 +251,8 @@ void LumetSimulatorControl::CreateLights(int32_t count) {
     }
     const PersistentPicture* lightTemplate = lightPicture_.front();
     for (int32_t k = static_cast<int32_t>(lightPicture_.size()); k <= count; ++k) {
-        auto* light = new PersistentPicture(canvas_);
-        light->setObjectName(QString("LightPicture%1").arg(k));
+        auto* light = static_cast<PersistentPicture*>(
+            LightFactory().Create(kPictureClass, QString("LightPicture%1").arg(k), canvas_));
         light->SetBackColor(lightTemplate->BackColor());
         light->SetPictureSize(lightTemplate->width(), lightTemplate->height());
         light->setToolTip(QString("Channel %1").arg(k));
@@ -378,7 +407,9 @@ bool LumetSimulatorControl::eventFilter(QObject* watched, QEvent* event) {
     }
     for (int32_t k = 1; k < static_cast<int32_t>(lightPicture_.size()); ++k) {
         if (watched == lightPicture_[k]) {
-            return LightMouseEvent(k, event);
+            bool handled = false;
+            RunFromEventLoop([&] { handled = LightMouseEvent(k, event); });
+            return handled;
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -85,7 +85,7 @@ class LumetSimulatorControl : public QWidget {
     // Called before a menu opens; nothing to commit here.
     void Commit() {}
 
-    // One tick of the update timer.
+    // One tick of the update timer. A tick that fails (a failed assertion, no library) stops the timer.
     void UpdateTimer_Timer();
 
     // The parts, for the editor's layout and for tests.
@@ -176,6 +176,7 @@ class LumetSimulatorControl : public QWidget {
     int32_t dragY_ = 0;
     int32_t menuChannel_ = 0;
     bool resetPending_ = false;
+    bool ticking_ = false;
 
     PersistentPicture* canvas_;
     PersistentPicture* planePicture_;

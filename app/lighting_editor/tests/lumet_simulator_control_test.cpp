@@ -600,3 +600,29 @@ TEST_F(SimulatorViewTest, CanvasHeightIsInTwips) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimulatorViewWithoutHostTest, AChangeWithoutAHistoryFailsItsAssertionAndTheViewGoesOn) {
+    ScriptedPromptService prompts;
+    ScopedPromptService scopedPrompts(prompts);
+    History history;
+    LumetScrollableTracks tracks;
+    tracks.Initialize(&history);
+    tracks.SetTrackCount(2);
+    LumetSimulatorControl view;
+    view.data()->Initialize(&tracks);
+    view.resize(400, 300);
+    view.show();
+    QApplication::processEvents();
+
+    PersistentPicture* light = view.LightPicture(1);
+    SendMouse(light, QEvent::MouseButtonPress, QPoint(1, 1), Qt::LeftButton, Qt::LeftButton);
+    SendMouse(light, QEvent::MouseMove, QPoint(11, 1), Qt::NoButton, Qt::LeftButton);
+    SendMouse(light, QEvent::MouseButtonRelease, QPoint(11, 1), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{"Assertion failed."});
+    EXPECT_EQ(view.DragIndex(), 0);
+    EXPECT_EQ(view.Changes(1, "Sim Light Position"), "150,0");
+}
+
+}  // namespace
