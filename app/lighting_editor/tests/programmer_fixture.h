@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 #include <QtTest/QTest>
@@ -105,7 +108,7 @@ class ProgrammerFixture : public ::testing::Test {
         form->resize(400, 300);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        Plug("lumet");
+        Plug(initialChips);
     }
 
     void TearDown() override {
@@ -214,6 +217,8 @@ class ProgrammerFixture : public ::testing::Test {
     std::unique_ptr<QWidget> form;
     uint32_t location = 0;
     Settings settings;
+    // The chips plugged in at the start: one Lumet unless a test class says otherwise.
+    std::string initialChips = "lumet";
 
   private:
     qvclock::ScopedClock useClock_;
