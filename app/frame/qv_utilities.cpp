@@ -157,7 +157,8 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// The number at the start of text, "." as the decimal point, spaces and tabs ignored; 0 for none.
+}  // namespace
+
 double LeadingNumber(const QString& text) {
     std::string chars;
     for (const QChar c : text) {
@@ -210,7 +211,14 @@ double LeadingNumber(const QString& text) {
     return negative ? -value : value;
 }
 
-}  // namespace
+double ParseNumber(const QString& text) {
+    bool ok = false;
+    const double localeValue = QLocale().toDouble(text, &ok);
+    if (ok && !std::isnan(localeValue)) {
+        return localeValue;
+    }
+    return LeadingNumber(text);
+}
 
 double ParseDouble(const QString& text) {
     bool ok = false;
