@@ -5,6 +5,9 @@
 #include <QSignalSpy>
 #include <algorithm>
 
+#include "app/history/history.h"
+#include "app/lighting_editor/lumet_scrollable_tracks.h"
+#include "app/lighting_editor/lumet_track.h"
 #include "app/lighting_editor/tests/programmer_fixture.h"
 
 namespace lumettest {
@@ -102,6 +105,27 @@ TEST(LumetCodes, FollowTheControllersRoundingInSinglePrecision) {
                                 Hysteresis{100, 60, 102}, Hysteresis{3, 0, 0}, Hysteresis{3, 100, 0}}) {
         EXPECT_EQ(LumetProgrammer::HysteresisCode(h.hysteresis, h.tripPoint), h.code)
             << h.hysteresis << " around " << h.tripPoint;
+    }
+}
+
+TEST(LumetTracksReading, TakesEachTracksSegmentsInOrder) {
+    History history;
+    LumetScrollableTracks view;
+    view.Initialize(&history);
+    view.SetTrackCount(12);
+    view.track(1)->AddTrack(0.29, 40);
+    view.track(1)->AddTrack(2.5, 100);
+    view.track(12)->AddTrack(0.01, 0);
+    const LumetProgramTracks program = LumetProgrammer::ReadTracks(view);
+    ASSERT_EQ(program[0].size(), 2u);
+    EXPECT_EQ(program[0][0].time, 0.29);
+    EXPECT_EQ(program[0][0].brightness, 40);
+    EXPECT_EQ(program[0][1].time, 2.5);
+    EXPECT_EQ(program[0][1].brightness, 100);
+    ASSERT_EQ(program[11].size(), 1u);
+    EXPECT_EQ(program[11][0].time, 0.01);
+    for (size_t n = 1; n < 11; ++n) {
+        EXPECT_TRUE(program[n].empty()) << n;
     }
 }
 
