@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <system_error>
 
-#include "app/frame/branding.h"
+#include "app/core/branding.h"
 #include "app/qvlib/qvlib.h"
 #include "driver_installer/child_process.h"
 

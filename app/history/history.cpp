@@ -1,6 +1,6 @@
 #include "app/history/history.h"
 
-#include "app/frame/qv_debug.h"
+#include "app/core/qv_debug.h"
 
 History::History(QObject* managingControl) : QObject(managingControl) {
     emit UndoStateChanged();

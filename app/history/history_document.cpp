@@ -1,8 +1,8 @@
 // The document members of History: the file that stores the whole history, and the prompts around it.
 
-#include "app/frame/prompt_service.h"
-#include "app/frame/qv_debug.h"
-#include "app/frame/qv_paths.h"
+#include "app/core/prompt_service.h"
+#include "app/core/qv_debug.h"
+#include "app/core/qv_paths.h"
 #include "app/history/header_number.h"
 #include "app/history/history.h"
 #include "app/history/qv_do_nothing_change.h"

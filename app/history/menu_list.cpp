@@ -2,7 +2,7 @@
 
 #include <QVariant>
 
-#include "app/frame/qv_debug.h"
+#include "app/core/qv_debug.h"
 
 MenuList::MenuList(QObject* parent) : QObject(parent) {
     Reset();

@@ -3,7 +3,7 @@
 #include <QFile>
 #include <string>
 
-#include "app/frame/qv_debug.h"
+#include "app/core/qv_debug.h"
 #include "app/qvlib/qvlib.h"
 #include "platform/strings/bstr.h"
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "app/frame/prompt_service.h"
-#include "app/frame/qv_debug.h"
+#include "app/core/prompt_service.h"
+#include "app/core/qv_debug.h"
 #include "app/link/qv_buffer.h"
 #include "app/link/qv_comm_link.h"
 #include "platform/clock/ms_clock.h"

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/frame/qv_debug.h"
+#include "app/core/qv_debug.h"
 #include "app/lighting_editor/lumet_programmer.h"
 
 class QVPacket;

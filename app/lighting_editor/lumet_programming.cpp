@@ -4,7 +4,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "app/frame/twips.h"
+#include "app/core/twips.h"
 #include "app/lighting_editor/lumet_programmer.h"
 
 using Twips::ToPixels;

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <optional>
 
-#include "app/frame/qv_debug.h"
-#include "app/frame/qv_utilities.h"
-#include "app/frame/twips.h"
+#include "app/core/qv_debug.h"
+#include "app/core/qv_utilities.h"
+#include "app/core/twips.h"
 #include "app/history/history.h"
 #include "app/lighting_editor/control_factory.h"
 #include "app/lighting_editor/lumet_track.h"

@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <cmath>
 
-#include "app/frame/qv_debug.h"
-#include "app/frame/qv_utilities.h"
+#include "app/core/qv_debug.h"
+#include "app/core/qv_utilities.h"
 #include "app/history/messenger.h"
 #include "app/lighting_editor/control_factory.h"
 #include "app/lighting_editor/lumet_track_element.h"

@@ -13,9 +13,9 @@
 #include <QPixmap>
 #include <cmath>
 
-#include "app/frame/prompt_service.h"
-#include "app/frame/qv_utilities.h"
-#include "app/frame/twips.h"
+#include "app/core/prompt_service.h"
+#include "app/core/qv_utilities.h"
+#include "app/core/twips.h"
 #include "app/lighting_editor/qv_rgb_value.h"
 
 const QString LumetTrackElement::kClassName = QStringLiteral("Tavrel.LumetTrackElement");

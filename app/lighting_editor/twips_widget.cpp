@@ -1,6 +1,6 @@
 #include "app/lighting_editor/twips_widget.h"
 
-#include "app/frame/twips.h"
+#include "app/core/twips.h"
 
 void PlaceInTwips(QWidget* widget, int left, int top, int width, int height) {
     const int x0 = Twips::ToPixels(left);

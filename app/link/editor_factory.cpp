@@ -1,8 +1,5 @@
 #include "app/link/editor_factory.h"
 
-#include "app/link/default_control.h"
-#include "app/link/programmer_control.h"
-
 void EditorFactory::Register(const QString& className, Maker make) {
     makers_[className] = std::move(make);
 }
@@ -14,10 +11,4 @@ bool EditorFactory::Has(const QString& className) const {
 EditorControl* EditorFactory::Create(const QString& className, QWidget* parent) const {
     const auto found = makers_.find(className);
     return found == makers_.end() ? nullptr : found->second(parent);
-}
-
-void RegisterFrameScreens(EditorFactory& factory) {
-    factory.Register(DefaultControl::kClassName, [](QWidget* parent) { return new DefaultControl(parent); });
-    factory.Register(ProgrammerControl::kClassName,
-                     [](QWidget* parent) { return new ProgrammerControl(parent); });
 }

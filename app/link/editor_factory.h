@@ -2,7 +2,8 @@
 
 // The editor controls the main window can host, by class name.
 //
-// The program fills the table in its main; tests register editors of their own. A class name with
+// The program fills the table in its main: the shell's own screens and every editor folder it links,
+// each through its registration function; tests register editors of their own. A class name with
 // no entry hosts nothing.
 
 #include <QString>
@@ -25,6 +26,3 @@ class EditorFactory {
   private:
     std::map<QString, Maker> makers_;
 };
-
-// The frame's own screens: "Tavrel.DefaultControl" (no device) and "Tavrel.ProgrammerControl".
-void RegisterFrameScreens(EditorFactory& factory);

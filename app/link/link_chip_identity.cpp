@@ -2,7 +2,7 @@
 
 #include <QRandomGenerator>
 
-#include "app/frame/branding.h"
+#include "app/core/branding.h"
 #include "app/qvlib/qvlib.h"
 
 namespace QVSerialNumber {

@@ -4,7 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "app/frame/qv_debug.h"
+#include "app/core/qv_debug.h"
 #include "app/qvlib/qvlib.h"
 
 QVBuffer::QVBuffer() : storage_(1, 0) {}

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "app/frame/branding.h"
-#include "app/frame/qv_debug.h"
-#include "app/frame/startup_switches.h"
+#include "app/core/branding.h"
+#include "app/core/qv_debug.h"
+#include "app/core/startup_switches.h"
 #include "app/link/qv_products.h"
 #include "app/qvlib/qvlib.h"
 #include "platform/clock/ms_clock.h"

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "app/frame/qv_debug.h"
+#include "app/core/qv_debug.h"
 #include "app/history/history.h"
 #include "app/link/editor_control.h"
 #include "app/link/editor_factory.h"

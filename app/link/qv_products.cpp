@@ -6,9 +6,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
-#include "app/frame/branding.h"
-#include "app/frame/qv_debug.h"
-#include "app/frame/qv_paths.h"
+#include "app/core/branding.h"
+#include "app/core/qv_debug.h"
+#include "app/core/qv_paths.h"
 #include "app/link/qv_buffer.h"
 
 namespace {

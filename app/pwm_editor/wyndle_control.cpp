@@ -6,16 +6,16 @@
 #include <cmath>
 #include <exception>
 
-#include "app/frame/branding.h"
-#include "app/frame/fit_caption.h"
-#include "app/frame/prompt_service.h"
-#include "app/frame/qv_debug.h"
-#include "app/frame/qv_utilities.h"
-#include "app/frame/twips.h"
+#include "app/core/branding.h"
+#include "app/core/event_entry.h"
+#include "app/core/fit_caption.h"
+#include "app/core/prompt_service.h"
+#include "app/core/qv_debug.h"
+#include "app/core/qv_utilities.h"
+#include "app/core/twips.h"
 #include "app/history/history.h"
 #include "app/history/menu_list.h"
 #include "app/history/messenger.h"
-#include "app/link/event_entry.h"
 #include "app/link/qv_comm_link.h"
 #include "app/link/qv_interface.h"
 #include "app/pwm_editor/wyndle_controller_configuration.h"

@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/frame/fit_caption.h"
-#include "app/frame/twips.h"
-#include "app/link/event_entry.h"
+#include "app/core/event_entry.h"
+#include "app/core/fit_caption.h"
+#include "app/core/twips.h"
 #include "app/pwm_editor/wyndle_control.h"
 
 // The form's lengths are twips.

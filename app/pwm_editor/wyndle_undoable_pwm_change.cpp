@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "app/frame/qv_debug.h"
+#include "app/core/qv_debug.h"
 #include "app/history/history.h"
 #include "app/pwm_editor/wyndle_control.h"
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/frame/scripted_prompt_service.h"
+#include "app/core/scripted_prompt_service.h"
 #include "app/link/qv_comm_link.h"
 #include "app/pwm_editor/wyndle_control.h"
 #include "app/qvlib/qvlib.h"

@@ -7,8 +7,8 @@
 #include <functional>
 #include <iterator>
 
-#include "app/frame/qv_debug.h"
-#include "app/frame/scripted_prompt_service.h"
+#include "app/core/qv_debug.h"
+#include "app/core/scripted_prompt_service.h"
 #include "app/history/history.h"
 #include "app/history/qv_io.h"
 #include "app/history/tests/test_records.h"

@@ -3,8 +3,8 @@
 #include <functional>
 #include <stdexcept>
 
-#include "app/frame/qv_debug.h"
-#include "app/frame/scripted_prompt_service.h"
+#include "app/core/qv_debug.h"
+#include "app/core/scripted_prompt_service.h"
 #include "app/history/history.h"
 #include "app/history/qv_do_nothing_change.h"
 #include "app/history/tests/test_records.h"

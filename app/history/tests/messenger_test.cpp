@@ -3,8 +3,8 @@
 #include <QSignalSpy>
 #include <QVariant>
 
-#include "app/frame/qv_debug.h"
-#include "app/frame/scripted_prompt_service.h"
+#include "app/core/qv_debug.h"
+#include "app/core/scripted_prompt_service.h"
 #include "app/history/menu_list.h"
 #include "app/history/messenger.h"
 

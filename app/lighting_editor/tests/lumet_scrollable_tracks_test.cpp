@@ -1,7 +1,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "app/frame/twips.h"
+#include "app/core/twips.h"
 #include "app/history/history.h"
 #include "app/lighting_editor/tests/tracks_fixture.h"
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <set>
 
-#include "app/frame/twips.h"
+#include "app/core/twips.h"
 #include "app/lighting_editor/tests/tracks_fixture.h"
 
 namespace trackstest {

@@ -1,7 +1,7 @@
 #include <QMenu>
 #include <QPointer>
 
-#include "app/frame/twips.h"
+#include "app/core/twips.h"
 #include "app/lighting_editor/tests/tracks_fixture.h"
 
 namespace trackstest {

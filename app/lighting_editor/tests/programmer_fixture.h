@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "app/frame/qv_debug.h"
-#include "app/frame/scripted_prompt_service.h"
-#include "app/frame/startup_switches.h"
+#include "app/core/qv_debug.h"
+#include "app/core/scripted_prompt_service.h"
+#include "app/core/startup_switches.h"
 #include "app/lighting_editor/lumet_programmer.h"
 #include "app/lighting_editor/lumet_programming.h"
 #include "app/link/qv_buffer.h"

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "app/frame/qv_debug.h"
-#include "app/frame/scripted_prompt_service.h"
-#include "app/frame/startup_switches.h"
+#include "app/core/qv_debug.h"
+#include "app/core/scripted_prompt_service.h"
+#include "app/core/startup_switches.h"
 #include "app/history/messenger.h"
 #include "app/lighting_editor/lumet_scrollable_tracks.h"
 #include "app/lighting_editor/lumet_track.h"

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "app/frame/qv_debug.h"
-#include "app/frame/startup_switches.h"
+#include "app/core/qv_debug.h"
+#include "app/core/startup_switches.h"
 #include "app/link/qv_comm_link.h"
 #include "platform/clock/ms_clock.h"
 

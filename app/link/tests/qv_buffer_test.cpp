@@ -3,8 +3,8 @@
 #include <array>
 #include <stdexcept>
 
-#include "app/frame/qv_debug.h"
-#include "app/frame/scripted_prompt_service.h"
+#include "app/core/qv_debug.h"
+#include "app/core/scripted_prompt_service.h"
 #include "app/link/qv_buffer.h"
 
 namespace {

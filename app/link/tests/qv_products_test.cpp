@@ -4,11 +4,11 @@
 #include <QFile>
 #include <QSignalSpy>
 
-#include "app/frame/branding.h"
-#include "app/frame/qv_debug.h"
-#include "app/frame/qv_paths.h"
-#include "app/frame/scripted_prompt_service.h"
-#include "app/frame/startup_switches.h"
+#include "app/core/branding.h"
+#include "app/core/qv_debug.h"
+#include "app/core/qv_paths.h"
+#include "app/core/scripted_prompt_service.h"
+#include "app/core/startup_switches.h"
 #include "app/link/qv_buffer.h"
 #include "app/link/qv_products.h"
 #include "tools/testsupport/test_support.h"

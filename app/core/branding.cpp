@@ -1,0 +1,39 @@
+#include "app/core/branding.h"
+
+// QV_EDITION_MAKER selects the maker's own edition; without it this is Pellmark's Wyndle edition.
+// QV_BRAND_URL is the brand's web address, an edition setting of the build.
+
+namespace Branding {
+
+const QString MakerName = QStringLiteral("Quorvane Works");
+#ifdef QV_EDITION_MAKER
+const QString BrandName = QStringLiteral("Quorvane Works");
+const QString ManufacturerID = QStringLiteral("QV");
+const QString ProductName = QStringLiteral("Lumet");
+const QString DefaultClass = QStringLiteral("Tavrel.LumetControl");
+#else
+const QString BrandName = QStringLiteral("Pellmark");
+const QString ManufacturerID = QStringLiteral("PK");
+const QString ProductName = QStringLiteral("Wyndle");
+const QString DefaultClass = QStringLiteral("Tavrel.WyndleControl");
+#endif
+const QString BrandURL = QStringLiteral(QV_BRAND_URL);
+const QString ProgramTitle = QStringLiteral("Tavrel");
+
+QString SettingsKey() {
+    return QStringLiteral("Software\\") + BrandName + QStringLiteral("\\") + ProductName;
+}
+
+QString InstanceProperty() {
+    return ProductName + QStringLiteral(".Application");
+}
+
+QString ProgramFileName() {
+    return ProductName;
+}
+
+bool BrandIsMaker() {
+    return BrandName == MakerName;
+}
+
+}  // namespace Branding

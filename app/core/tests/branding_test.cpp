@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include "app/core/branding.h"
+
+namespace {
+
+TEST(Branding, EditionConstantsAndWhatIsBuiltFromThem) {
+    EXPECT_EQ(Branding::MakerName, QStringLiteral("Quorvane Works"));
+    EXPECT_EQ(Branding::ProgramTitle, QStringLiteral("Tavrel"));
+    EXPECT_EQ(Branding::ManufacturerID.size(), 2);
+    EXPECT_TRUE(Branding::BrandURL.startsWith(QStringLiteral("https://")) ||
+                Branding::BrandURL.startsWith(QStringLiteral("http://")));
+    if (Branding::BrandIsMaker()) {
+        EXPECT_EQ(Branding::BrandName, Branding::MakerName);
+        EXPECT_EQ(Branding::ManufacturerID, QStringLiteral("QV"));
+        EXPECT_EQ(Branding::ProductName, QStringLiteral("Lumet"));
+        EXPECT_EQ(Branding::DefaultClass, QStringLiteral("Tavrel.LumetControl"));
+    } else {
+        EXPECT_EQ(Branding::BrandName, QStringLiteral("Pellmark"));
+        EXPECT_EQ(Branding::ManufacturerID, QStringLiteral("PK"));
+        EXPECT_EQ(Branding::ProductName, QStringLiteral("Wyndle"));
+        EXPECT_EQ(Branding::DefaultClass, QStringLiteral("Tavrel.WyndleControl"));
+    }
+    // Every derived name follows the product word.
+    EXPECT_EQ(Branding::SettingsKey(), QStringLiteral("Software\\") + Branding::BrandName +
+                                           QStringLiteral("\\") + Branding::ProductName);
+    EXPECT_EQ(Branding::InstanceProperty(), Branding::ProductName + QStringLiteral(".Application"));
+    EXPECT_EQ(Branding::ProgramFileName(), Branding::ProductName);
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// Wyndle: the main program.
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QStringList>
+
+#include "app/core/startup_switches.h"
+#include "app/link/editor_factory.h"
+#include "app/pwm_editor/wyndle_editor.h"
+#include "app/shell/shell_screens.h"
+#include "app/shell/startup.h"
+
+namespace {
+
+// Every editor this program can host. The lighting editor is not part of this program: asking for
+// it keeps the hosted editor.
+void RegisterEditors(EditorFactory& editors) {
+    RegisterShellScreens(editors);
+    RegisterWyndleEditor(editors);
+}
+
+QString RawCommandLine(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    return Startup::JoinArguments(arguments);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Registering needs no display.
+    const QString raw = RawCommandLine(argc, argv);
+    if (Startup::ParseCommandLine(raw).registerTypes) {
+        QCoreApplication app(argc, argv);
+        Startup::Main(raw, EditorFactory());
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    EditorFactory editors;
+    RegisterEditors(editors);
+    // The toolkit has taken its own options off the command line by now.
+    const QString line = Startup::JoinArguments(QCoreApplication::arguments().mid(1));
+    if (!Startup::Main(line, editors)) {
+        return 0;
+    }
+    return app.exec();
+}

@@ -1,0 +1,11 @@
+#include "app/shell/shell_screens.h"
+
+#include "app/link/editor_factory.h"
+#include "app/shell/default_control.h"
+#include "app/shell/programmer_control.h"
+
+void RegisterShellScreens(EditorFactory& factory) {
+    factory.Register(DefaultControl::kClassName, [](QWidget* parent) { return new DefaultControl(parent); });
+    factory.Register(ProgrammerControl::kClassName,
+                     [](QWidget* parent) { return new ProgrammerControl(parent); });
+}

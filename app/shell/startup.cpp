@@ -1,0 +1,149 @@
+#include "app/shell/startup.h"
+
+#include <QPointer>
+#include <memory>
+
+#include "app/core/branding.h"
+#include "app/core/branding_form.h"
+#include "app/core/event_entry.h"
+#include "app/core/qv_debug.h"
+#include "app/core/qv_paths.h"
+#include "app/core/qv_utilities.h"
+#include "app/core/startup_switches.h"
+#include "app/link/qv_products.h"
+#include "app/shell/main_form.h"
+#include "app/shell/registry_key.h"
+#include "platform/single_instance/single_instance.h"
+
+namespace Startup {
+namespace {
+
+struct State {
+    QPointer<MainForm> mainForm;
+    std::unique_ptr<qvinstance::SingleInstance> instance;
+    QMetaObject::Connection copyData;
+    QString restartCommand;
+};
+
+State& Module() {
+    static State state;
+    return state;
+}
+
+void BringToFront(MainForm* form) {
+    if (!form) {
+        return;
+    }
+    if (form->isMinimized()) {
+        form->showNormal();
+    }
+    form->raise();
+    form->activateWindow();
+}
+
+}  // namespace
+
+bool Main(const QString& commandLine, const EditorFactory& editors) {
+    State& state = Module();
+    QVRegistry::SelectUserHive();
+    const CommandLine parsed = ParseCommandLine(commandLine);
+    ApplySwitches(parsed);
+    if (parsed.registerTypes) {
+        RegisterAllFileAssociations();
+        return false;
+    }
+
+    auto instance = std::make_unique<qvinstance::SingleInstance>(Branding::InstanceProperty());
+    if (!instance->AcquireFirstInstanceLock()) {
+        if (!instance->FindPrevious()) {
+            return false;
+        }
+        instance->RequestForeground();
+        if (!parsed.documentPath.isEmpty()) {
+            // Paths cross in the system's code page, exactly their bytes.
+            instance->SendCopyData(kOpenDocumentTag, parsed.documentPath.toUtf8());
+        }
+        return false;
+    }
+
+    QVDebug::Assert(state.mainForm.isNull());
+    auto* form = new MainForm(editors);
+    state.mainForm = form;
+    state.instance = std::move(instance);
+    state.instance->Publish();
+    QObject::connect(state.instance.get(), &qvinstance::SingleInstance::ForegroundRequested, form,
+                     [form] { BringToFront(form); });
+    if (!IsRunningInDevelopmentEnvironment()) {
+        state.copyData = QObject::connect(state.instance.get(), &qvinstance::SingleInstance::CopyDataReceived,
+                                          form, [](quint32 tag, const QByteArray& data) {
+                                              RunFromEventLoop([&] { HandleCopyData(tag, data); });
+                                          });
+    }
+    form->Initialize(parsed.documentPath);
+    form->show();
+    return true;
+}
+
+void HandleCopyData(quint32 tag, const QByteArray& data) {
+    if (data.size() <= 0) {
+        return;
+    }
+    if (tag == kOpenDocumentTag && Module().mainForm) {
+        Module().mainForm->OpenFile(QString::fromUtf8(data));
+    }
+}
+
+void Shutdown() {
+    State& state = Module();
+    // The window can no longer be found, and the lock goes with it, so a program started from here
+    // (the restart after an update) becomes the first instance itself.
+    if (state.instance) {
+        if (!IsRunningInDevelopmentEnvironment()) {
+            QObject::disconnect(state.copyData);
+        }
+        state.instance->Unpublish();
+        state.instance.reset();
+    }
+    if (state.mainForm) {
+        state.mainForm->deleteLater();
+    }
+    state.mainForm = nullptr;
+    RegisterAllFileAssociations();
+    if (state.restartCommand.size() >= 1) {
+        // Only a program of the program's own folder: a path in the command counts by its file name.
+        QVOS::RunBesideExe(QVIO::GetFileName(state.restartCommand));
+    }
+    BrandingForm::Unload();
+}
+
+QString RestartCommand() {
+    return Module().restartCommand;
+}
+
+void SetRestartCommand(const QString& command) {
+    Module().restartCommand = command;
+}
+
+bool IsRunningInDevelopmentEnvironment() {
+#ifdef QV_DEVELOPMENT_ENVIRONMENT
+    return true;
+#else
+    return false;
+#endif
+}
+
+void RegisterAllFileAssociations() {
+    if (IsRunningInDevelopmentEnvironment()) {
+        return;
+    }
+    const QVProductList& products = QVProducts::ProductList();
+    for (int32_t i = 1; i <= products.Size(); ++i) {
+        products.ByIndex(i).RegisterFileAssociations();
+    }
+}
+
+MainForm* GlobalMainForm() {
+    return Module().mainForm;
+}
+
+}  // namespace Startup

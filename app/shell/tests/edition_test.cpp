@@ -1,0 +1,114 @@
+// The frame's screens in both editions: everything that shows or writes the product word follows the
+// edition's constants.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/core/branding.h"
+#include "app/core/scripted_prompt_service.h"
+#include "app/core/startup_switches.h"
+#include "app/link/editor_factory.h"
+#include "app/link/qv_comm_link.h"
+#include "app/qvlib/qvlib.h"
+#include "app/shell/about_form.h"
+#include "app/shell/default_control.h"
+#include "app/shell/main_form.h"
+#include "app/shell/programmer_control.h"
+#include "app/shell/registry_key.h"
+#include "app/shell/shell_screens.h"
+#include "platform/clock/ms_clock.h"
+#include "platform/d2xxsim/d2xxsim_client.h"
+#include "tools/testsupport/test_support.h"
+
+namespace {
+
+class Edition : public ::testing::Test {
+  protected:
+    Edition()
+        : config_("XDG_CONFIG_HOME", (home_.path() / "config").string()),
+          data_("XDG_DATA_HOME", (home_.path() / "data").string()),
+          noChips_("D2XXSIM_DEVICES", ""),
+          clock(5000),
+          useClock_(clock),
+          usePrompts_(prompts) {
+        sim.reset();
+        QVRegistry::SelectUserHive();
+        RegisterShellScreens(editors);
+        Startup::ApplySwitches(Startup::ParseCommandLine(QStringLiteral("-program")));
+        link = std::make_unique<QVCommLink>();
+        useLink_ = std::make_unique<QVComm::ScopedCommLink>(*link);
+    }
+    ~Edition() override {
+        window.reset();
+        useLink_.reset();
+        link.reset();
+        QVLib::CloseDevice();
+        sim.reset();
+        Startup::ApplySwitches({});
+    }
+
+    MainForm& MakeWindow() {
+        window = std::make_unique<MainForm>(editors);
+        window->UpdateTimer()->stop();
+        window->Initialize(QString());
+        return *window;
+    }
+
+    qvtest::TempDir home_;
+    qvtest::ScopedEnv config_;
+    qvtest::ScopedEnv data_;
+    qvtest::ScopedEnv noChips_;
+    d2xxsim::Client sim;
+    qvclock::ManualClock clock;
+    qvclock::ScopedClock useClock_;
+    ScriptedPromptService prompts;
+    ScopedPromptService usePrompts_;
+    EditorFactory editors;
+    std::unique_ptr<QVCommLink> link;
+    std::unique_ptr<QVComm::ScopedCommLink> useLink_;
+    std::unique_ptr<MainForm> window;
+};
+
+TEST_F(Edition, CaptionsAndTheProductChoiceFollowTheEdition) {
+    const QString& p = Branding::ProductName;
+    MainForm& form = MakeWindow();
+    EXPECT_EQ(form.windowTitle(), p);
+    EXPECT_EQ(form.MenuItem(QStringLiteral("mnuHelpTroubleshootingPowerCycle"))->text(),
+              QStringLiteral("Power &Cycle ") + p + QStringLiteral("-Attached Device"));
+    EXPECT_EQ(form.MenuItem(QStringLiteral("mnuHelpTroubleshootingReinstallTavrelDrivers"))->text(),
+              QStringLiteral("Reinstall ") + p + QStringLiteral(" &Drivers"));
+    EXPECT_EQ(form.MenuItem(QStringLiteral("mnuHelpTroubleshootingReprogramTavrelEEPROM"))->text(),
+              QStringLiteral("Reprogram ") + p + QStringLiteral(" &EEPROM"));
+
+    form.show();
+    auto* screen = qobject_cast<DefaultControl*>(form.UI());
+    ASSERT_NE(screen, nullptr);
+    // Only the maker's own edition offers the product choice.
+    EXPECT_EQ(screen->MainFrame()->isVisible(), Branding::BrandIsMaker());
+
+    AboutForm about;
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About ") + p);
+    EXPECT_EQ(about.Label1()->text(), p);
+}
+
+TEST_F(Edition, ProgrammerWritesTheEditionsIdentity) {
+    const uint32_t location = sim.attach("blank", 0);
+    MainForm& form = MakeWindow();
+    link->Update();
+    auto* programmer = qobject_cast<ProgrammerControl*>(form.UI());
+    ASSERT_NE(programmer, nullptr);
+    EXPECT_EQ(programmer->Label1()->text(), Branding::ProductName + QStringLiteral(" Programmer"));
+    programmer->ProgramButton()->click();
+    const d2xxsim_eeprom eeprom = sim.Eeprom(location);
+    EXPECT_EQ(QString::fromUtf8(eeprom.description), Branding::ProductName);
+    EXPECT_EQ(QString::fromUtf8(eeprom.manufacturer), Branding::BrandName);
+    EXPECT_EQ(QString::fromUtf8(eeprom.manufacturerId), Branding::ManufacturerID);
+    EXPECT_TRUE(QString::fromUtf8(eeprom.serialNumber).startsWith(Branding::ManufacturerID));
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+#include <QProcess>
+#include <QtTest/QTest>
+#include <fstream>
+#include <sstream>
+
+#include "app/core/branding.h"
+#include "app/core/branding_form.h"
+#include "app/shell/mru_list.h"
+#include "app/shell/startup.h"
+#include "app/shell/tests/frame_fixture.h"
+#include "platform/single_instance/single_instance.h"
+
+namespace frametest {
+namespace {
+
+constexpr int kProcessWaitMs = 60000;
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class StartupTest : public FrameTest {
+  protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        TestEditorTraits traits;
+        traits.history = true;
+        editors.Register(kWyndleClass, traits);
+        MakeLink();
+    }
+
+    void TearDown() override {
+        if (MainForm* window = Startup::GlobalMainForm()) {
+            window->close();
+        }
+        DeleteLaterNow();
+        Startup::SetRestartCommand(QString());
+        FrameTest::TearDown();
+    }
+
+    // Runs the real program with these arguments while this process goes on handling its events;
+    // its exit code, or -1 when it did not end by itself.
+    int RunProgram(const QStringList& arguments) {
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QString::fromStdString((qvtest::BinDir() / "Wyndle").string()), arguments);
+        if (!program.waitForStarted(kProcessWaitMs)) {
+            return -1;
+        }
+        if (!QTest::qWaitFor([&] { return program.state() == QProcess::NotRunning; }, kProcessWaitMs)) {
+            program.kill();
+            program.waitForFinished();
+            return -1;
+        }
+        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    }
+};
+
+TEST_F(StartupTest, SecondInstanceHandsItsDocumentToTheFirstAndEnds) {
+    const QString document = SaveDocument("my files/ünïcode & more.Wyndle");
+    ASSERT_TRUE(Startup::Main(QString(), editors.factory()));
+    MainForm* first = Startup::GlobalMainForm();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    first->UpdateTimer()->stop();
+
+    // A switch alone only brings the first instance forward.
+    EXPECT_EQ(RunProgram({QStringLiteral("-debug")}), 0);
+    EXPECT_EQ(first->RecentFiles()->Count(), 0);
+
+    EXPECT_EQ(RunProgram({document}), 0);
+    ASSERT_EQ(first->RecentFiles()->Count(), 1);
+    EXPECT_EQ(first->RecentFiles()->filename(1), document);
+    EXPECT_EQ(first->historyObject()->savePath(), document);
+    EXPECT_EQ(Startup::GlobalMainForm(), first);
+    EXPECT_TRUE(prompts.Shown().empty());
+
+    // Once the first window has gone, the next start is a first instance again.
+    first->close();
+    EXPECT_EQ(Startup::GlobalMainForm(), nullptr);
+    DeleteLaterNow();
+    ASSERT_TRUE(Startup::Main(QString(), editors.factory()));
+    EXPECT_NE(Startup::GlobalMainForm(), nullptr);
+}
+
+TEST_F(StartupTest, LaterInstanceThatFindsNoWindowEndsSilently) {
+    qvinstance::SingleInstance holder(Branding::InstanceProperty());
+    ASSERT_TRUE(holder.AcquireFirstInstanceLock());
+    EXPECT_EQ(RunProgram({SaveDocument("a.Wyndle")}), 0);
+    EXPECT_FALSE(Startup::Main(QString(), editors.factory()));
+    EXPECT_EQ(Startup::GlobalMainForm(), nullptr);
+}
+
+TEST_F(StartupTest, RegisterWritesTheAssociationsAndEndsWithoutAWindow) {
+    // An instance is running: "-register" does not look for it.
+    ASSERT_TRUE(Startup::Main(QString(), editors.factory()));
+    const std::filesystem::path data = Home() / "data";
+    EXPECT_FALSE(std::filesystem::exists(data / "applications/Wyndle.Wyndle.desktop"));
+
+    EXPECT_EQ(RunProgram({QStringLiteral("-Register")}), 0);
+    const std::string entry = ReadFile(data / "applications/Wyndle.Wyndle.desktop");
+    EXPECT_NE(entry.find("Exec=\"" + (qvtest::BinDir() / "Wyndle").string() + "\" %f"), std::string::npos)
+        << entry;
+    const std::string mime = ReadFile(data / "mime/packages/Wyndle.Wyndle.xml");
+    EXPECT_NE(mime.find("<glob pattern=\"*.Wyndle\"/>"), std::string::npos) << mime;
+    // The running instance saw nothing of it.
+    EXPECT_EQ(Startup::GlobalMainForm()->RecentFiles()->Count(), 0);
+}
+
+TEST_F(StartupTest, CopyDataOpensOnlyTaggedNonEmptyPaths) {
+    const QString document = SaveDocument("b.Wyndle");
+    ASSERT_TRUE(Startup::Main(QString(), editors.factory()));
+    MainForm* window = Startup::GlobalMainForm();
+    Startup::HandleCopyData(101, document.toUtf8());
+    Startup::HandleCopyData(Startup::kOpenDocumentTag, QByteArray());
+    EXPECT_EQ(window->RecentFiles()->Count(), 0);
+    Startup::HandleCopyData(Startup::kOpenDocumentTag, document.toUtf8());
+    EXPECT_EQ(window->historyObject()->savePath(), document);
+}
+
+TEST_F(StartupTest, ShutdownStartsTheRestartProgramFromTheProgramsFolderOnly) {
+    ASSERT_TRUE(Startup::Main(QString(), editors.factory()));
+    EXPECT_TRUE(BrandingForm::Loaded());
+    Startup::SetRestartCommand(QStringLiteral("/usr/bin/no-such-restart"));
+    Startup::GlobalMainForm()->close();
+    const QString expected = QStringLiteral("Failed to start ") +
+                             QString::fromStdString((qvtest::BinDir() / "no-such-restart").string()) +
+                             QStringLiteral(".");
+    EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{expected});
+    EXPECT_FALSE(BrandingForm::Loaded());
+    EXPECT_TRUE(std::filesystem::exists(Home() / "data/applications/Wyndle.Wyndle.desktop"));
+}
+
+}  // namespace
+}  // namespace frametest
