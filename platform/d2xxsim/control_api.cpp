@@ -132,10 +132,15 @@ D2XXSIM_API int32_t d2xxsim_set_faults(uint32_t locationId, uint32_t faults) {
     return 1;
 }
 
-D2XXSIM_API int32_t d2xxsim_fault_reply(uint32_t locationId, uint32_t nth, int32_t kind, uint32_t delayMs) {
+D2XXSIM_API int32_t d2xxsim_fault_channel(uint32_t locationId, int32_t replyChannel, uint32_t nth,
+                                          int32_t kind, uint32_t delayMs) {
     Locked l;
     d2xxsim::SimChip* chip = l.sim.Chip(locationId);
-    return chip && chip->AddReplyFault(nth, kind, delayMs) ? 1 : 0;
+    return chip && chip->AddReplyFault(replyChannel, nth, kind, delayMs) ? 1 : 0;
+}
+
+D2XXSIM_API int32_t d2xxsim_fault_reply(uint32_t locationId, uint32_t nth, int32_t kind, uint32_t delayMs) {
+    return d2xxsim_fault_channel(locationId, -1, nth, kind, delayMs);
 }
 
 D2XXSIM_API int32_t d2xxsim_request_count(uint32_t locationId) {

@@ -50,6 +50,7 @@ class Client {
         Bind(memory_write, "d2xxsim_memory_write");
         Bind(line_state, "d2xxsim_line_state");
         Bind(set_faults, "d2xxsim_set_faults");
+        Bind(fault_channel, "d2xxsim_fault_channel");
         Bind(fault_reply, "d2xxsim_fault_reply");
         Bind(request_count, "d2xxsim_request_count");
         Bind(request_get, "d2xxsim_request_get");
@@ -71,6 +72,7 @@ class Client {
     decltype(&d2xxsim_memory_write) memory_write = nullptr;
     decltype(&d2xxsim_line_state) line_state = nullptr;
     decltype(&d2xxsim_set_faults) set_faults = nullptr;
+    decltype(&d2xxsim_fault_channel) fault_channel = nullptr;
     decltype(&d2xxsim_fault_reply) fault_reply = nullptr;
     decltype(&d2xxsim_request_count) request_count = nullptr;
     decltype(&d2xxsim_request_get) request_get = nullptr;
