@@ -89,7 +89,7 @@ TEST_F(DeviceCommands, DumpWithoutADeviceCouldNotConnect) {
 }
 
 TEST_F(DeviceCommands, ADumpWhoseLastReplyNeverComesLetsTheLinkGo) {
-    sim().fault_reply(location, 7, D2XXSIM_REPLY_DROP, 0);
+    sim.FaultReply(location, -1, 7, D2XXSIM_REPLY_DROP);
     commands->DumpEeprom();
     EXPECT_TRUE(HasLine(QStringLiteral("Connected. Requesting EEPROM.")));
     const std::vector<Request> log = DeviceLog();

@@ -25,7 +25,7 @@
 #include "app/link/qv_comm_link.h"
 #include "app/qvlib/qvlib.h"
 #include "platform/clock/ms_clock.h"
-#include "platform/d2xxsim/d2xxsim_client.h"
+#include "tools/testsupport/simulated_devices.h"
 #include "tools/testsupport/test_support.h"
 
 // Readable QStrings in failure messages.
@@ -35,22 +35,9 @@ inline void PrintTo(const QString& s, std::ostream* out) {
 
 namespace lumettest {
 
-using Bytes = std::vector<uint8_t>;
+using qvtest::Bytes;
 using Events = std::vector<std::string>;
-
-struct Request {
-    int32_t channel = -1;
-    Bytes payload;
-    bool operator==(const Request&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& out, const Request& r) {
-    out << r.channel << " [";
-    for (size_t i = 0; i < r.payload.size(); ++i) {
-        out << (i ? " " : "") << int(r.payload[i]);
-    }
-    return out << "]";
-}
+using Request = qvtest::DevicePacket;
 
 // A request on the programmer's channel: [kind][data].
 inline Request ProgrammerRequest(uint8_t kind, Bytes data) {
@@ -90,10 +77,7 @@ class ProgrammerFixture : public ::testing::Test {
     // Just below the 32-bit wrap, so the time-outs of the tests cross it.
     static constexpr uint32_t kStartTime = 0xFFFFF000u;
 
-    ProgrammerFixture() : clock(kStartTime), useClock_(clock), usePrompts_(prompts) {
-        qvtest::UseSimulatedDriver();
-        sim_ = std::make_unique<d2xxsim::Client>();
-    }
+    ProgrammerFixture() : clock(kStartTime), useClock_(clock), usePrompts_(prompts) {}
 
     void SetUp() override {
         // Connecting waits on the clock: every reading moves it a millisecond.
@@ -122,14 +106,9 @@ class ProgrammerFixture : public ::testing::Test {
 
     // Resets the simulator with the listed chips and lets the link find them, as the main window's
     // timer would.
-    void Plug(const std::string& devices) {
-        {
-            qvtest::ScopedEnv chips("D2XXSIM_DEVICES", devices);
-            qvtest::ScopedEnv state("D2XXSIM_STATE", "");
-            qvtest::ScopedEnv paced("D2XXSIM_REALTIME", "0");
-            sim().reset();
-        }
-        location = sim().chip_count() > 0 ? sim().chip_location(0) : 0;
+    void Plug(const std::string& devices, const std::string& stateFolder = "") {
+        const std::vector<uint32_t> locations = sim.Plug(devices, stateFolder);
+        location = locations.empty() ? 0 : locations.front();
         QVCommLink& link = QVComm::CommLink();
         for (int step = 0; step < 5; ++step) {
             link.Update();
@@ -139,7 +118,7 @@ class ProgrammerFixture : public ::testing::Test {
         }
         ASSERT_EQ(link.IsConnected(), location != 0);
         if (location != 0) {
-            sim().request_clear(location);
+            sim.ClearLog(location);
         }
         lines.clear();
     }
@@ -166,20 +145,7 @@ class ProgrammerFixture : public ::testing::Test {
     }
 
     // Every packet the device received, in order, exit requests included.
-    std::vector<Request> DeviceLog() {
-        std::vector<Request> log;
-        if (location == 0) {
-            return log;
-        }
-        for (int32_t i = 0; i < sim().request_count(location); ++i) {
-            Request r;
-            const int32_t length = sim().request_get(location, i, &r.channel, nullptr, 0);
-            r.payload.resize(static_cast<size_t>(length));
-            sim().request_get(location, i, &r.channel, r.payload.data(), static_cast<uint32_t>(length));
-            log.push_back(r);
-        }
-        return log;
-    }
+    std::vector<Request> DeviceLog() { return location != 0 ? sim.Log(location) : std::vector<Request>{}; }
 
     // The requests on the programmer's channel, in order.
     std::vector<Request> ProgrammerRequests() {
@@ -198,7 +164,7 @@ class ProgrammerFixture : public ::testing::Test {
         EXPECT_FALSE(link.MaintainConnection());
         EXPECT_FALSE(link.ready());
         if (location != 0) {
-            EXPECT_EQ(sim().Line(location).negotiated, 0);
+            EXPECT_EQ(sim.Line(location).negotiated, 0);
         }
     }
 
@@ -206,8 +172,7 @@ class ProgrammerFixture : public ::testing::Test {
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
 
-    d2xxsim::Client& sim() { return *sim_; }
-
+    qvtest::SimulatedDevices sim;
     qvclock::ManualClock clock;
     ScriptedPromptService prompts;
     QVDebugger debugger;
@@ -223,7 +188,6 @@ class ProgrammerFixture : public ::testing::Test {
   private:
     qvclock::ScopedClock useClock_;
     ScopedPromptService usePrompts_;
-    std::unique_ptr<d2xxsim::Client> sim_;
 };
 
 }  // namespace lumettest
