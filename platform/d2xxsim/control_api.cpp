@@ -82,15 +82,7 @@ D2XXSIM_API int32_t d2xxsim_memory_read(uint32_t locationId, uint32_t offset, ui
     if (!chip || !chip->hasDevice() || (!out && length > 0)) {
         return -1;
     }
-    const std::vector<uint8_t>& memory = chip->memory();
-    if (offset >= memory.size()) {
-        return 0;
-    }
-    const uint32_t n = std::min<uint32_t>(length, static_cast<uint32_t>(memory.size() - offset));
-    if (n > 0) {
-        std::memcpy(out, memory.data() + offset, n);
-    }
-    return static_cast<int32_t>(n);
+    return d2xxsim::CopyBytes(chip->memory(), offset, out, length);
 }
 
 D2XXSIM_API int32_t d2xxsim_memory_write(uint32_t locationId, uint32_t offset, const uint8_t* bytes,

@@ -30,6 +30,8 @@ class SimChip : private HostLine {
     uint32_t location() const { return location_; }
     const ProductKind& kind() const { return kind_; }
     bool hasDevice() const { return device_ != nullptr; }
+    // The product's own channels of the device behind the chip; null when there are none.
+    ProductChannels* channels() const { return device_ ? device_->channels() : nullptr; }
 
     // The handle open on the chip, 0 when none.
     uintptr_t openHandle() const { return openHandle_; }

@@ -51,6 +51,8 @@ class SimDevice : private DeviceContext {
     bool AddReplyFault(int32_t channel, uint32_t nth, int32_t kind, uint32_t delayMs);
     void ClearReplyFaults() { replyFaults_.clear(); }
 
+    // The product's own channels; null when it has none.
+    ProductChannels* channels() const { return channels_.get(); }
     bool negotiated() const { return negotiated_; }
     uint32_t hellos() const { return hellos_; }
     uint32_t replies() const { return static_cast<uint32_t>(replies_); }

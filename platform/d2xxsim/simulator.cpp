@@ -51,6 +51,17 @@ uintptr_t HandleValue(ft::FT_HANDLE handle) {
 
 }  // namespace
 
+int32_t CopyBytes(const std::vector<uint8_t>& bytes, uint32_t offset, uint8_t* out, uint32_t length) {
+    if (offset >= bytes.size()) {
+        return 0;
+    }
+    const uint32_t n = std::min<uint32_t>(length, static_cast<uint32_t>(bytes.size() - offset));
+    if (n > 0) {
+        std::memcpy(out, bytes.data() + offset, n);
+    }
+    return static_cast<int32_t>(n);
+}
+
 Simulator& Simulator::Get() {
     static Simulator simulator;
     return simulator;

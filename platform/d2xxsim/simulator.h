@@ -15,6 +15,9 @@
 
 namespace d2xxsim {
 
+// Copies up to length bytes from offset into out (for the control API); returns how many.
+int32_t CopyBytes(const std::vector<uint8_t>& bytes, uint32_t offset, uint8_t* out, uint32_t length);
+
 class Simulator {
   public:
     // The instance, configured from the environment at its first use.
