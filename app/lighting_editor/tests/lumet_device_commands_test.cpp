@@ -89,12 +89,18 @@ TEST_F(DeviceCommands, DumpWithoutADeviceCouldNotConnect) {
 }
 
 TEST_F(DeviceCommands, ADumpWhoseLastReplyNeverComesLetsTheLinkGo) {
-    sim.FaultReply(location, -1, 7, D2XXSIM_REPLY_DROP);
+    sim.FaultReply(location, 31, 1, D2XXSIM_REPLY_DROP);
     commands->DumpEeprom();
     EXPECT_TRUE(HasLine(QStringLiteral("Connected. Requesting EEPROM.")));
     const std::vector<Request> log = DeviceLog();
     EXPECT_NE(std::find(log.begin(), log.end(), Request{149, {}}), log.end());
-    EXPECT_FALSE(HasLine(QStringLiteral("turnoffpoints: ")));
+    auto written = [this](const QString& prefix) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const QString& line) { return line.startsWith(prefix); });
+    };
+    EXPECT_TRUE(written(QStringLiteral("programT: ")));
+    EXPECT_TRUE(written(QStringLiteral("defaults: ")));
+    EXPECT_FALSE(written(QStringLiteral("turnoffpoints: ")));
     EXPECT_FALSE(QVComm::CommLink().MaintainConnection());
 }
 

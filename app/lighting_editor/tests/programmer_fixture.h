@@ -12,6 +12,8 @@
 #include <QString>
 #include <QWidget>
 #include <QtTest/QTest>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +72,70 @@ struct Settings {
     LumetChannelValues maxCurrents{100, 255, 200, 150, 10, 50};
     LumetChannelValues noSignalTracks{0, 1, 0, 1, 0, 1};
     LumetChannelValues turnOffPoints{0, 1, 2, 50, 99, 100};
+};
+
+// The percent code as the controller defines it: p * 255 / 100, rounded down.
+inline uint8_t Percent(int32_t p) {
+    return static_cast<uint8_t>(p * 255 / 100);
+}
+
+// What the controller is to hold for a program: per block its time in hundredths and its brightness
+// scaled to the channel's maximum current; per channel its first top and bottom blocks and its
+// settings' codes.
+struct Expected {
+    Bytes times, brightness, topFirst, bottomFirst, noSignal, hysteresis, turnOff, trips;
+    std::vector<Bytes> trackBlocks;  // per track, its [index, time, brightness] triples
+
+    Expected(const LumetProgramTracks& tracks, const Settings& s) {
+        for (size_t n = 0; n < tracks.size(); ++n) {
+            const size_t c = n / 2;
+            (n % 2 == 0 ? topFirst : bottomFirst).push_back(static_cast<uint8_t>(times.size()));
+            Bytes triples;
+            auto block = [&](uint8_t time, uint8_t bright) {
+                triples.insert(triples.end(), {static_cast<uint8_t>(times.size()), time, bright});
+                times.push_back(time);
+                brightness.push_back(bright);
+            };
+            if (tracks[n].empty()) {
+                block(100, 0);
+            }
+            for (const LumetProgramSegment& segment : tracks[n]) {
+                block(static_cast<uint8_t>(std::lround(segment.time * 100)),
+                      static_cast<uint8_t>(s.maxCurrents[c] * segment.brightness / 100));
+            }
+            trackBlocks.push_back(triples);
+        }
+        for (size_t c = 0; c < 6; ++c) {
+            const uint8_t trip = Percent(s.tripPoints[c]);
+            noSignal.push_back(s.noSignalTracks[c] == 0 ? 1 : 0);
+            hysteresis.push_back(
+                std::min({Percent(s.hysteresis[c]), trip, static_cast<uint8_t>(255 - trip)}));
+            turnOff.push_back(Percent(s.turnOffPoints[c]));
+            trips.push_back(trip);
+        }
+    }
+
+    // The requests in order, each track's blocks in requests of at most 18 triples.
+    std::vector<Request> Requests() const {
+        std::vector<Request> requests{ProgrammerRequest(6, {255})};
+        for (const Bytes& triples : trackBlocks) {
+            for (size_t at = 0; at < triples.size(); at += 54) {
+                const size_t end = std::min(triples.size(), at + 54);
+                requests.push_back(ProgrammerRequest(5, Bytes(triples.begin() + static_cast<long>(at),
+                                                              triples.begin() + static_cast<long>(end))));
+            }
+        }
+        Bytes topAndCount = topFirst;
+        topAndCount.push_back(static_cast<uint8_t>(times.size()));
+        requests.push_back(ProgrammerRequest(3, topAndCount));
+        requests.push_back(ProgrammerRequest(4, bottomFirst));
+        requests.push_back(ProgrammerRequest(7, noSignal));
+        requests.push_back(ProgrammerRequest(2, hysteresis));
+        requests.push_back(ProgrammerRequest(8, turnOff));
+        requests.push_back(ProgrammerRequest(1, trips));
+        requests.push_back(ProgrammerRequest(6, {64}));
+        return requests;
+    }
 };
 
 class ProgrammerFixture : public ::testing::Test {
