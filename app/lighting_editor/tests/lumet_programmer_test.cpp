@@ -5,17 +5,15 @@
 #include <QSignalSpy>
 #include <algorithm>
 
+#include "app/history/history.h"
+#include "app/lighting_editor/lumet_scrollable_tracks.h"
+#include "app/lighting_editor/lumet_track.h"
 #include "app/lighting_editor/tests/programmer_fixture.h"
 
 namespace lumettest {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-
-// The percent code as the controller defines it: p * 255 / 100, rounded down.
-uint8_t Percent(int32_t p) {
-    return static_cast<uint8_t>(p * 255 / 100);
-}
 
 class Programming : public ProgrammerFixture {
   protected:
@@ -105,44 +103,46 @@ TEST(LumetCodes, FollowTheControllersRoundingInSinglePrecision) {
     }
 }
 
+TEST(LumetTracksReading, TakesEachTracksSegmentsInOrder) {
+    History history;
+    LumetScrollableTracks view;
+    view.Initialize(&history);
+    view.SetTrackCount(12);
+    view.track(1)->AddTrack(0.29, 40);
+    view.track(1)->AddTrack(2.5, 100);
+    view.track(12)->AddTrack(0.01, 0);
+    const LumetProgramTracks program = LumetProgrammer::ReadTracks(view);
+    ASSERT_EQ(program[0].size(), 2u);
+    EXPECT_EQ(program[0][0].time, 0.29);
+    EXPECT_EQ(program[0][0].brightness, 40);
+    EXPECT_EQ(program[0][1].time, 2.5);
+    EXPECT_EQ(program[0][1].brightness, 100);
+    ASSERT_EQ(program[11].size(), 1u);
+    EXPECT_EQ(program[11][0].time, 0.01);
+    for (size_t n = 1; n < 11; ++n) {
+        EXPECT_TRUE(program[n].empty()) << n;
+    }
+}
+
 TEST_F(Programming, TwelveBlocksGoAsTwentyRequestsInOrderAndTheDeviceIsResetAfterwards) {
     Begin(OneSegmentPerTrack());
     ASSERT_EQ(events, (Events{"Connected", "ProgrammingStarted 12 106"}));
     EXPECT_EQ(programmer->Progress(), 0);
     EXPECT_EQ(debugTexts, QStringLiteral("Starting...") + kCrLf);
 
-    std::vector<Request> expected{ProgrammerRequest(6, {255})};
-    for (int32_t n = 0; n < 12; ++n) {
-        const int32_t maxCurrent = settings.maxCurrents[static_cast<size_t>(n / 2)];
-        expected.push_back(ProgrammerRequest(5, {static_cast<uint8_t>(n), static_cast<uint8_t>(50 + n),
-                                                 static_cast<uint8_t>(maxCurrent * (10 + 5 * n) / 100)}));
-    }
-    expected.push_back(ProgrammerRequest(3, {0, 2, 4, 6, 8, 10, 12}));
-    expected.push_back(ProgrammerRequest(4, {1, 3, 5, 7, 9, 11}));
-    expected.push_back(ProgrammerRequest(7, {1, 0, 1, 0, 1, 0}));
-    Bytes hysteresis;
-    Bytes turnOff;
-    Bytes trips;
-    for (size_t c = 0; c < 6; ++c) {
-        const uint8_t trip = Percent(settings.tripPoints[c]);
-        hysteresis.push_back(
-            std::min({Percent(settings.hysteresis[c]), trip, static_cast<uint8_t>(255 - trip)}));
-        turnOff.push_back(Percent(settings.turnOffPoints[c]));
-        trips.push_back(trip);
-    }
-    expected.push_back(ProgrammerRequest(2, hysteresis));
-    expected.push_back(ProgrammerRequest(8, turnOff));
-    expected.push_back(ProgrammerRequest(1, trips));
-    expected.push_back(ProgrammerRequest(6, {64}));
+    const std::vector<Request> expected = Expected(OneSegmentPerTrack(), settings).Requests();
+    EXPECT_EQ(expected[13], ProgrammerRequest(3, {0, 2, 4, 6, 8, 10, 12}));
+    EXPECT_EQ(expected[14], ProgrammerRequest(4, {1, 3, 5, 7, 9, 11}));
+    EXPECT_EQ(expected[16], ProgrammerRequest(2, {5, 102, 12, 25, 2, 0}));
     ASSERT_EQ(expected.size(), 20u);
 
-    const uint32_t resetsBefore = sim().Line(location).resetPulses;
+    const uint32_t resetsBefore = sim.Line(location).resetPulses;
     EXPECT_EQ(AcceptAll(), expected);
     EXPECT_EQ(Count("ProgressChanged"), 20u);
     EXPECT_EQ(events.back(), "ProgrammingComplete");
     EXPECT_EQ(programmer->Progress(), 100);
     ExpectLinkReleased();
-    EXPECT_EQ(sim().Line(location).resetPulses, resetsBefore + 1) << "the device is reset once released";
+    EXPECT_EQ(sim.Line(location).resetPulses, resetsBefore + 1) << "the device is reset once released";
 
     // A reply after the end is ignored.
     Reply({6, 1, 70});

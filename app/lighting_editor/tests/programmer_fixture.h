@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 #include <QtTest/QTest>
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +27,7 @@
 #include "app/link/qv_comm_link.h"
 #include "app/qvlib/qvlib.h"
 #include "platform/clock/ms_clock.h"
-#include "platform/d2xxsim/d2xxsim_client.h"
+#include "tools/testsupport/simulated_devices.h"
 #include "tools/testsupport/test_support.h"
 
 // Readable QStrings in failure messages.
@@ -32,22 +37,9 @@ inline void PrintTo(const QString& s, std::ostream* out) {
 
 namespace lumettest {
 
-using Bytes = std::vector<uint8_t>;
+using qvtest::Bytes;
 using Events = std::vector<std::string>;
-
-struct Request {
-    int32_t channel = -1;
-    Bytes payload;
-    bool operator==(const Request&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& out, const Request& r) {
-    out << r.channel << " [";
-    for (size_t i = 0; i < r.payload.size(); ++i) {
-        out << (i ? " " : "") << int(r.payload[i]);
-    }
-    return out << "]";
-}
+using Request = qvtest::DevicePacket;
 
 // A request on the programmer's channel: [kind][data].
 inline Request ProgrammerRequest(uint8_t kind, Bytes data) {
@@ -82,15 +74,76 @@ struct Settings {
     LumetChannelValues turnOffPoints{0, 1, 2, 50, 99, 100};
 };
 
+// The percent code as the controller defines it: p * 255 / 100, rounded down.
+inline uint8_t Percent(int32_t p) {
+    return static_cast<uint8_t>(p * 255 / 100);
+}
+
+// What the controller is to hold for a program: per block its time in hundredths and its brightness
+// scaled to the channel's maximum current; per channel its first top and bottom blocks and its
+// settings' codes.
+struct Expected {
+    Bytes times, brightness, topFirst, bottomFirst, noSignal, hysteresis, turnOff, trips;
+    std::vector<Bytes> trackBlocks;  // per track, its [index, time, brightness] triples
+
+    Expected(const LumetProgramTracks& tracks, const Settings& s) {
+        for (size_t n = 0; n < tracks.size(); ++n) {
+            const size_t c = n / 2;
+            (n % 2 == 0 ? topFirst : bottomFirst).push_back(static_cast<uint8_t>(times.size()));
+            Bytes triples;
+            auto block = [&](uint8_t time, uint8_t bright) {
+                triples.insert(triples.end(), {static_cast<uint8_t>(times.size()), time, bright});
+                times.push_back(time);
+                brightness.push_back(bright);
+            };
+            if (tracks[n].empty()) {
+                block(100, 0);
+            }
+            for (const LumetProgramSegment& segment : tracks[n]) {
+                block(static_cast<uint8_t>(std::lround(segment.time * 100)),
+                      static_cast<uint8_t>(s.maxCurrents[c] * segment.brightness / 100));
+            }
+            trackBlocks.push_back(triples);
+        }
+        for (size_t c = 0; c < 6; ++c) {
+            const uint8_t trip = Percent(s.tripPoints[c]);
+            noSignal.push_back(s.noSignalTracks[c] == 0 ? 1 : 0);
+            hysteresis.push_back(
+                std::min({Percent(s.hysteresis[c]), trip, static_cast<uint8_t>(255 - trip)}));
+            turnOff.push_back(Percent(s.turnOffPoints[c]));
+            trips.push_back(trip);
+        }
+    }
+
+    // The requests in order, each track's blocks in requests of at most 18 triples.
+    std::vector<Request> Requests() const {
+        std::vector<Request> requests{ProgrammerRequest(6, {255})};
+        for (const Bytes& triples : trackBlocks) {
+            for (size_t at = 0; at < triples.size(); at += 54) {
+                const size_t end = std::min(triples.size(), at + 54);
+                requests.push_back(ProgrammerRequest(5, Bytes(triples.begin() + static_cast<long>(at),
+                                                              triples.begin() + static_cast<long>(end))));
+            }
+        }
+        Bytes topAndCount = topFirst;
+        topAndCount.push_back(static_cast<uint8_t>(times.size()));
+        requests.push_back(ProgrammerRequest(3, topAndCount));
+        requests.push_back(ProgrammerRequest(4, bottomFirst));
+        requests.push_back(ProgrammerRequest(7, noSignal));
+        requests.push_back(ProgrammerRequest(2, hysteresis));
+        requests.push_back(ProgrammerRequest(8, turnOff));
+        requests.push_back(ProgrammerRequest(1, trips));
+        requests.push_back(ProgrammerRequest(6, {64}));
+        return requests;
+    }
+};
+
 class ProgrammerFixture : public ::testing::Test {
   protected:
     // Just below the 32-bit wrap, so the time-outs of the tests cross it.
     static constexpr uint32_t kStartTime = 0xFFFFF000u;
 
-    ProgrammerFixture() : clock(kStartTime), useClock_(clock), usePrompts_(prompts) {
-        qvtest::UseSimulatedDriver();
-        sim_ = std::make_unique<d2xxsim::Client>();
-    }
+    ProgrammerFixture() : clock(kStartTime), useClock_(clock), usePrompts_(prompts) {}
 
     void SetUp() override {
         // Connecting waits on the clock: every reading moves it a millisecond.
@@ -105,7 +158,7 @@ class ProgrammerFixture : public ::testing::Test {
         form->resize(400, 300);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        Plug("lumet");
+        Plug(initialChips);
     }
 
     void TearDown() override {
@@ -119,14 +172,9 @@ class ProgrammerFixture : public ::testing::Test {
 
     // Resets the simulator with the listed chips and lets the link find them, as the main window's
     // timer would.
-    void Plug(const std::string& devices) {
-        {
-            qvtest::ScopedEnv chips("D2XXSIM_DEVICES", devices);
-            qvtest::ScopedEnv state("D2XXSIM_STATE", "");
-            qvtest::ScopedEnv paced("D2XXSIM_REALTIME", "0");
-            sim().reset();
-        }
-        location = sim().chip_count() > 0 ? sim().chip_location(0) : 0;
+    void Plug(const std::string& devices, const std::string& stateFolder = "") {
+        const std::vector<uint32_t> locations = sim.Plug(devices, stateFolder);
+        location = locations.empty() ? 0 : locations.front();
         QVCommLink& link = QVComm::CommLink();
         for (int step = 0; step < 5; ++step) {
             link.Update();
@@ -136,7 +184,7 @@ class ProgrammerFixture : public ::testing::Test {
         }
         ASSERT_EQ(link.IsConnected(), location != 0);
         if (location != 0) {
-            sim().request_clear(location);
+            sim.ClearLog(location);
         }
         lines.clear();
     }
@@ -163,20 +211,7 @@ class ProgrammerFixture : public ::testing::Test {
     }
 
     // Every packet the device received, in order, exit requests included.
-    std::vector<Request> DeviceLog() {
-        std::vector<Request> log;
-        if (location == 0) {
-            return log;
-        }
-        for (int32_t i = 0; i < sim().request_count(location); ++i) {
-            Request r;
-            const int32_t length = sim().request_get(location, i, &r.channel, nullptr, 0);
-            r.payload.resize(static_cast<size_t>(length));
-            sim().request_get(location, i, &r.channel, r.payload.data(), static_cast<uint32_t>(length));
-            log.push_back(r);
-        }
-        return log;
-    }
+    std::vector<Request> DeviceLog() { return location != 0 ? sim.Log(location) : std::vector<Request>{}; }
 
     // The requests on the programmer's channel, in order.
     std::vector<Request> ProgrammerRequests() {
@@ -195,7 +230,7 @@ class ProgrammerFixture : public ::testing::Test {
         EXPECT_FALSE(link.MaintainConnection());
         EXPECT_FALSE(link.ready());
         if (location != 0) {
-            EXPECT_EQ(sim().Line(location).negotiated, 0);
+            EXPECT_EQ(sim.Line(location).negotiated, 0);
         }
     }
 
@@ -203,8 +238,7 @@ class ProgrammerFixture : public ::testing::Test {
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
 
-    d2xxsim::Client& sim() { return *sim_; }
-
+    qvtest::SimulatedDevices sim;
     qvclock::ManualClock clock;
     ScriptedPromptService prompts;
     QVDebugger debugger;
@@ -214,11 +248,12 @@ class ProgrammerFixture : public ::testing::Test {
     std::unique_ptr<QWidget> form;
     uint32_t location = 0;
     Settings settings;
+    // The chips plugged in at the start: one Lumet unless a test class says otherwise.
+    std::string initialChips = "lumet";
 
   private:
     qvclock::ScopedClock useClock_;
     ScopedPromptService usePrompts_;
-    std::unique_ptr<d2xxsim::Client> sim_;
 };
 
 }  // namespace lumettest
