@@ -14,6 +14,8 @@
 #include "app/history/history.h"
 #include "app/lighting_editor/lumet_control.h"
 #include "app/lighting_editor/lumet_editor.h"
+#include "app/lighting_editor/lumet_programmer.h"
+#include "app/lighting_editor/lumet_programming.h"
 #include "app/lighting_editor/lumet_scrollable_tracks.h"
 #include "app/lighting_editor/lumet_track.h"
 #include "app/lighting_editor/lumet_track_element.h"
@@ -21,6 +23,7 @@
 #include "app/shell/default_control.h"
 #include "app/shell/shell_screens.h"
 #include "app/shell/tests/frame_fixture.h"
+#include "platform/d2xxsim/lumet_device.h"
 
 namespace frametest {
 namespace {
@@ -95,6 +98,34 @@ TEST_F(LumetInMainWindow, AttachedLumetIsIdentifiedAndHostsTheLightingEditor) {
     DeleteLaterNow();
     ASSERT_NE(Editor(), nullptr);
     EXPECT_EQ(link().Class(), LumetControl::kClassName);
+}
+
+// "Program" writes the editor's tracks and settings into the attached Lumet; the programming window
+// belongs to the main window.
+TEST_F(LumetInMainWindow, ProgramButtonWritesTheProgramIntoTheAttachedLumet) {
+    namespace layout = d2xxsim::lumet;
+    const uint32_t location = sim.attach("lumet", 0);
+    // The command's busy waits read the clock: it moves a millisecond at every reading.
+    clock.SetAutoAdvance(1);
+    Open();
+    LumetControl* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    Step(3);
+    editor->Tracks()->SetSelectedIndex(1);
+    QTest::mouseClick(editor->AddButton(), Qt::LeftButton);
+    editor->setData(2, QStringLiteral("Trip Point"), QStringLiteral("70"));
+    QTest::mouseClick(editor->ProgramButton(), Qt::LeftButton);
+
+    const QList<LumetProgramming*> windows = form->findChildren<LumetProgramming*>();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(windows[0]->Status()->text(), QStringLiteral("Programming complete."));
+    std::vector<uint8_t> memory(layout::kMemorySize);
+    ASSERT_EQ(sim.memory_read(location, 0, memory.data(), layout::kMemorySize),
+              static_cast<int32_t>(layout::kMemorySize));
+    EXPECT_EQ(memory[layout::kBlockCount], 12);
+    EXPECT_EQ(memory[layout::kTripPoints + 1], LumetProgrammer::PercentCode(70));
+    EXPECT_EQ(memory[layout::kTripPoints], LumetProgrammer::PercentCode(50));
+    EXPECT_FALSE(link().MaintainConnection()) << "the connection is let go after the command";
 }
 
 // A program made in the window, saved, dropped by New and opened again in a new window and editor.
