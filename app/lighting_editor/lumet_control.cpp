@@ -358,6 +358,18 @@ void LumetControl::BuildControls() {
         Qt::DirectConnection);
 }
 
+template <typename Body>
+void LumetControl::WhileFrozen(Body&& body) {
+    history_->Freeze();
+    try {
+        body();
+    } catch (...) {
+        history_->Unfreeze();
+        throw;
+    }
+    history_->Unfreeze();
+}
+
 // Layout helpers.
 
 LumetControl::Box& LumetControl::BoxOf(QWidget* control) {
@@ -777,8 +789,7 @@ void LumetControl::ChangeLightColorButton_Click() {
 // Tabs, layout and the Advanced button.
 
 void LumetControl::TabStrip1_Click() {
-    history_->Freeze();
-    try {
+    WhileFrozen([&] {
         const bool simulator = tabStrip_->tabData(tabStrip_->currentIndex()).toString() == kSimTag;
         if (simulator != simulatorShown_) {
             simulatorShown_ = simulator;
@@ -786,11 +797,7 @@ void LumetControl::TabStrip1_Click() {
         }
         Update();
         ArrangeControls();
-    } catch (...) {
-        history_->Unfreeze();
-        throw;
-    }
-    history_->Unfreeze();
+    });
 }
 
 void LumetControl::SelectTab(int index) {
@@ -1034,8 +1041,7 @@ void LumetControl::AddSegment(bool after) {
     if (t == 0) {
         return;
     }
-    history_->Freeze();
-    try {
+    WhileFrozen([&] {
         LumetTrack* track = tracks_->track(t);
         const int32_t count = track->GetTrackCount();
         if (count == 0) {
@@ -1054,11 +1060,7 @@ void LumetControl::AddSegment(bool after) {
         history_->Record(record);
         track->SetSelectedIndex(position);
         FocusOn(SelectedChannel(), SelectedOnState(), track->SelectedIndex());
-    } catch (...) {
-        history_->Unfreeze();
-        throw;
-    }
-    history_->Unfreeze();
+    });
 }
 
 void LumetControl::DeleteSelectedSegments() {
@@ -1066,8 +1068,7 @@ void LumetControl::DeleteSelectedSegments() {
     if (t == 0) {
         return;
     }
-    history_->Freeze();
-    try {
+    WhileFrozen([&] {
         LumetTrack* track = tracks_->track(t);
         const int32_t n = track->SelectedIndexCount();
         if (n >= 1) {
@@ -1094,11 +1095,7 @@ void LumetControl::DeleteSelectedSegments() {
                 FocusOn(SelectedChannel(), SelectedOnState(), next);
             }
         }
-    } catch (...) {
-        history_->Unfreeze();
-        throw;
-    }
-    history_->Unfreeze();
+    });
 }
 
 void LumetControl::RecordBrightness(int32_t trackIndex, int32_t elementIndex, int32_t brightness) {

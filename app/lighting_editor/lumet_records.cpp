@@ -67,16 +67,6 @@ QString IsOnText(bool isOn) {
     return isOn ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-// The segment a time or brightness record changes; it must exist.
-LumetTrackElement& Segment(const QPointer<LumetControl>& target, int32_t channel, bool isOn,
-                           int32_t position) {
-    LumetTrack* track = Target(target).Channel(channel, isOn);
-    if (position < 1 || position > track->GetTrackCount()) {
-        throw LumetRecordError("segment position outside its track");
-    }
-    return *track->GetTrack(position);
-}
-
 }  // namespace
 
 // Text change.
@@ -228,107 +218,111 @@ bool LumetUndoableTrackChange::Deserialize(History& history, QString& prefix, QS
     return true;
 }
 
-// Time change.
+// Time and brightness changes.
 
-void LumetUndoableTimeChange::Initialize(LumetControl* target, int32_t channel, bool isOn, int32_t position,
-                                         double oldTime, double newTime) {
-    target_ = target;
-    channel_ = channel;
-    isOn_ = isOn;
-    position_ = position;
-    oldTime_ = oldTime;
-    newTime_ = newTime;
-}
-
-void LumetUndoableTimeChange::Apply(double time) {
-    Segment(target_, channel_, isOn_, position_).SetTime(time);
-}
-
-void LumetUndoableTimeChange::Redo() {
-    Apply(newTime_);
-}
-
-void LumetUndoableTimeChange::Undo() {
-    Apply(oldTime_);
-}
-
-void LumetUndoableTimeChange::Serialize(QString& prefix, QStringList& args) {
-    prefix = kPrefix;
-    args = QStringList{Decimal(channel_), IsOnText(isOn_), Decimal(position_), LumetNumbers::Time(oldTime_),
-                       LumetNumbers::Time(newTime_)};
-}
-
-bool LumetUndoableTimeChange::Deserialize(History& history, QString& prefix, QStringList& args) {
-    (void)prefix;
+std::optional<LumetSegmentChange::Place> LumetSegmentChange::ReadPlace(History& history,
+                                                                       const QStringList& args) {
     if (args.size() < 5) {
-        return false;
+        return std::nullopt;
     }
     LumetControl* target = EditorOf(history);
     const std::optional<int32_t> channel = ReadChannel(args[0]);
     const std::optional<bool> isOn = ReadIsOn(args[1]);
     const std::optional<int32_t> position = ReadPosition(args[2]);
-    const std::optional<double> oldTime = ReadTime(args[3]);
-    const std::optional<double> newTime = ReadTime(args[4]);
-    if (!target || !channel || !isOn || !position || !oldTime || !newTime) {
+    if (!target || !channel || !isOn || !position) {
+        return std::nullopt;
+    }
+    return Place{target, *channel, *isOn, *position};
+}
+
+void LumetSegmentChange::Take(const Place& place) {
+    target_ = place.target;
+    channel_ = place.channel;
+    isOn_ = place.isOn;
+    position_ = place.position;
+}
+
+QStringList LumetSegmentChange::PlaceArgs() const {
+    return QStringList{Decimal(channel_), IsOnText(isOn_), Decimal(position_)};
+}
+
+LumetTrackElement& LumetSegmentChange::Segment() const {
+    LumetTrack* track = Target(target_).Channel(channel_, isOn_);
+    if (position_ < 1 || position_ > track->GetTrackCount()) {
+        throw LumetRecordError("segment position outside its track");
+    }
+    return *track->GetTrack(position_);
+}
+
+void LumetUndoableTimeChange::Initialize(LumetControl* target, int32_t channel, bool isOn, int32_t position,
+                                         double oldTime, double newTime) {
+    Take({target, channel, isOn, position});
+    oldTime_ = oldTime;
+    newTime_ = newTime;
+}
+
+void LumetUndoableTimeChange::Redo() {
+    Segment().SetTime(newTime_);
+}
+
+void LumetUndoableTimeChange::Undo() {
+    Segment().SetTime(oldTime_);
+}
+
+void LumetUndoableTimeChange::Serialize(QString& prefix, QStringList& args) {
+    prefix = kPrefix;
+    args = PlaceArgs() << LumetNumbers::Time(oldTime_) << LumetNumbers::Time(newTime_);
+}
+
+bool LumetUndoableTimeChange::Deserialize(History& history, QString& prefix, QStringList& args) {
+    (void)prefix;
+    const std::optional<Place> place = ReadPlace(history, args);
+    if (!place) {
         return false;
     }
-    target_ = target;
-    channel_ = *channel;
-    isOn_ = *isOn;
-    position_ = *position;
+    const std::optional<double> oldTime = ReadTime(args[3]);
+    const std::optional<double> newTime = ReadTime(args[4]);
+    if (!oldTime || !newTime) {
+        return false;
+    }
+    Take(*place);
     oldTime_ = *oldTime;
     newTime_ = *newTime;
     return true;
 }
 
-// Brightness change.
-
 void LumetUndoableBrightnessChange::Initialize(LumetControl* target, int32_t channel, bool isOn,
                                                int32_t position, double oldBrightness, double newBrightness) {
-    target_ = target;
-    channel_ = channel;
-    isOn_ = isOn;
-    position_ = position;
+    Take({target, channel, isOn, position});
     oldBrightness_ = LumetNumbers::ToWhole(oldBrightness).value_or(0);
     newBrightness_ = LumetNumbers::ToWhole(newBrightness).value_or(0);
 }
 
-void LumetUndoableBrightnessChange::Apply(int32_t brightness) {
-    Segment(target_, channel_, isOn_, position_).SetBrightness(brightness);
-}
-
 void LumetUndoableBrightnessChange::Redo() {
-    Apply(newBrightness_);
+    Segment().SetBrightness(newBrightness_);
 }
 
 void LumetUndoableBrightnessChange::Undo() {
-    Apply(oldBrightness_);
+    Segment().SetBrightness(oldBrightness_);
 }
 
 void LumetUndoableBrightnessChange::Serialize(QString& prefix, QStringList& args) {
     prefix = kPrefix;
-    args = QStringList{Decimal(channel_), IsOnText(isOn_), Decimal(position_), Decimal(oldBrightness_),
-                       Decimal(newBrightness_)};
+    args = PlaceArgs() << Decimal(oldBrightness_) << Decimal(newBrightness_);
 }
 
 bool LumetUndoableBrightnessChange::Deserialize(History& history, QString& prefix, QStringList& args) {
     (void)prefix;
-    if (args.size() < 5) {
+    const std::optional<Place> place = ReadPlace(history, args);
+    if (!place) {
         return false;
     }
-    LumetControl* target = EditorOf(history);
-    const std::optional<int32_t> channel = ReadChannel(args[0]);
-    const std::optional<bool> isOn = ReadIsOn(args[1]);
-    const std::optional<int32_t> position = ReadPosition(args[2]);
     const std::optional<int32_t> oldBrightness = ReadWhole(args[3]);
     const std::optional<int32_t> newBrightness = ReadWhole(args[4]);
-    if (!target || !channel || !isOn || !position || !oldBrightness || !newBrightness) {
+    if (!oldBrightness || !newBrightness) {
         return false;
     }
-    target_ = target;
-    channel_ = *channel;
-    isOn_ = *isOn;
-    position_ = *position;
+    Take(*place);
     oldBrightness_ = *oldBrightness;
     newBrightness_ = *newBrightness;
     return true;

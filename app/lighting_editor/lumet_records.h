@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "app/core/qv_debug.h"
@@ -26,6 +27,7 @@
 
 class LumetControl;
 class LumetTrack;
+class LumetTrackElement;
 
 // A record that does not fit the document it is applied to (only a damaged file makes one). It
 // abandons the operation like a failed internal check, without a message of its own: an open fails
@@ -105,11 +107,39 @@ class LumetUndoableTrackChange final : public LumetRecord {
     QPointer<LumetControl> target_;
 };
 
-class LumetUndoableTimeChange final : public LumetRecord {
+// What the time and the brightness change share: the segment they change, named by its channel, its
+// track (isOn) and its position.
+class LumetSegmentChange : public LumetRecord {
+  public:
+    int32_t Channel() const override { return channel_; }
+
+  protected:
+    struct Place {
+        LumetControl* target = nullptr;
+        int32_t channel = 0;
+        bool isOn = false;
+        int32_t position = 0;
+    };
+
+    // The place in arguments 1 to 3 of a line of at least 5 arguments; empty when it cannot be read.
+    static std::optional<Place> ReadPlace(History& history, const QStringList& args);
+    void Take(const Place& place);
+    // Arguments 1 to 3.
+    QStringList PlaceArgs() const;
+    // The segment; LumetRecordError when its track has no such position.
+    LumetTrackElement& Segment() const;
+
+  private:
+    int32_t channel_ = 0;
+    bool isOn_ = false;
+    int32_t position_ = 0;
+    QPointer<LumetControl> target_;
+};
+
+class LumetUndoableTimeChange final : public LumetSegmentChange {
   public:
     static const QString kPrefix;
 
-    int32_t Channel() const override { return channel_; }
     void Redo() override;
     void Undo() override;
     bool Deserialize(History& history, QString& prefix, QStringList& args) override;
@@ -118,21 +148,14 @@ class LumetUndoableTimeChange final : public LumetRecord {
                     double newTime);
 
   private:
-    void Apply(double time);
-
     double newTime_ = 0;
     double oldTime_ = 0;
-    int32_t channel_ = 0;
-    bool isOn_ = false;
-    int32_t position_ = 0;
-    QPointer<LumetControl> target_;
 };
 
-class LumetUndoableBrightnessChange final : public LumetRecord {
+class LumetUndoableBrightnessChange final : public LumetSegmentChange {
   public:
     static const QString kPrefix;
 
-    int32_t Channel() const override { return channel_; }
     void Redo() override;
     void Undo() override;
     bool Deserialize(History& history, QString& prefix, QStringList& args) override;
@@ -142,14 +165,8 @@ class LumetUndoableBrightnessChange final : public LumetRecord {
                     double newBrightness);
 
   private:
-    void Apply(int32_t brightness);
-
     int32_t newBrightness_ = 0;
     int32_t oldBrightness_ = 0;
-    int32_t channel_ = 0;
-    bool isOn_ = false;
-    int32_t position_ = 0;
-    QPointer<LumetControl> target_;
 };
 
 class LumetHistoryLoader final : public HistoryLoader {
