@@ -17,9 +17,11 @@
 #include <memory>
 
 #include "app/history/messenger.h"
+#include "app/lighting_editor/lumet_editor.h"
 #include "app/lighting_editor/lumet_records.h"
 #include "app/lighting_editor/lumet_simulator_control.h"
 #include "app/lighting_editor/tests/lumet_fixture.h"
+#include "app/link/editor_factory.h"
 
 namespace {
 
@@ -524,6 +526,31 @@ TEST_F(LumetControlTest, DebugButtonsAndTheBlockCountLabelShareTheButtonRow) {
         c.control->resize(c.width, 501);  // the row takes the frame's width of the pass before
         EXPECT_EQ(!c.control->BlockCountLabel()->isHidden(), c.shown);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The factory knows the lighting editor in this edition too, and the zoom buttons reach the tracks.
+TEST_F(LumetControlTest, RegisteredEditorAndZoomButtons) {
+    EditorFactory factory;
+    RegisterLumetEditor(factory);
+    std::unique_ptr<EditorControl> made(factory.Create(QStringLiteral("Tavrel.LumetControl"), nullptr));
+    ASSERT_NE(qobject_cast<LumetControl*>(made.get()), nullptr);
+    EXPECT_EQ(made->historyObject()->TypeCode(), QStringLiteral("Lumet"));
+    EXPECT_EQ(made->historyObject()->VersionCode(), 1);
+    EXPECT_EQ(made->historyObject()->Filter(), QStringLiteral("Lumet Programs (*.lumet)|*.lumet"));
+    EXPECT_TRUE(made->HasClipboard());
+    EXPECT_EQ(made->OptionsMenu(), nullptr);
+    EXPECT_FALSE(made->UnloadUI());
+
+    LumetScrollableTracks* tracks = editor->Tracks();
+    editor->ZoomInButton()->click();
+    EXPECT_FLOAT_EQ(tracks->TimeScale(), 4800);
+    editor->ZoomOutButton()->click();
+    editor->ZoomOutButton()->click();
+    EXPECT_FLOAT_EQ(tracks->TimeScale(), 1200);
 }
 
 }  // namespace
