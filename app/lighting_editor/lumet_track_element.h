@@ -95,6 +95,9 @@ class LumetTrackElement : public TwipsWidget {
     QMenu* PopupMenu() const { return mnuPopup; }
     QAction* PasteItem() const { return mnuPaste; }
     bool HasFocusEntered() const { return focusEntered; }
+    // Whether the grip and the options panel show (a hidden one has no size).
+    bool GripShown() const { return gripShown; }
+    bool PanelShown() const { return panelShown; }
 
   signals:
     // Raised when the stored value changes through its property.
@@ -159,6 +162,8 @@ class LumetTrackElement : public TwipsWidget {
     float dragWidth = 0;
     float dragStartX = 0;
     bool gradientDragging = false;
+    bool gripShown = false;
+    bool panelShown = false;
     uint32_t backColor_ = 0;
 
     QWidget* DragArea;

@@ -18,8 +18,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
-#include <string>
 #include <vector>
 
 #include "app/lighting_editor/lumet_scrollable_tracks.h"
@@ -40,8 +40,9 @@ pid_t StartXvfb() {
         const int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, STDERR_FILENO);
         dup2(devnull, STDOUT_FILENO);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+        char fd[16];
+        std::snprintf(fd, sizeof(fd), "%d", fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd, "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
                static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -57,9 +58,10 @@ pid_t StartXvfb() {
         waitpid(pid, nullptr, 0);
         return 0;
     }
-    std::string display = ":" + std::string(number, static_cast<size_t>(n));
-    display.erase(display.find_last_not_of("\n") + 1);
-    setenv("DISPLAY", display.c_str(), 1);
+    number[strcspn(number, "\n")] = '\0';
+    char display[20];
+    std::snprintf(display, sizeof(display), ":%s", number);
+    setenv("DISPLAY", display, 1);
     return pid;
 }
 

@@ -611,6 +611,7 @@ TEST(SimulatorViewWithoutHostTest, AChangeWithoutAHistoryFailsItsAssertionAndThe
     tracks.Initialize(&history);
     tracks.SetTrackCount(2);
     LumetSimulatorControl view;
+    view.setUpdatesEnabled(false);
     view.data()->Initialize(&tracks);
     view.resize(400, 300);
     view.show();

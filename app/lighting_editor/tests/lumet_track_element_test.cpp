@@ -94,8 +94,11 @@ TEST_F(LumetTrackElementTest, PartsFollowTheWidth) {
     };
     for (const auto& c : cases) {
         s->SetTime(c.time);
-        EXPECT_EQ(s->Grip()->isVisible(), c.grip) << c.time;
-        EXPECT_EQ(s->OptionsPanel()->isVisible(), c.panel) << c.time;
+        EXPECT_EQ(s->GripShown(), c.grip) << c.time;
+        EXPECT_EQ(s->PanelShown(), c.panel) << c.time;
+        // What does not show takes no room on the screen.
+        EXPECT_EQ(!s->Grip()->size().isEmpty(), c.grip) << c.time;
+        EXPECT_EQ(!s->OptionsPanel()->size().isEmpty(), c.panel) << c.time;
         EXPECT_EQ(s->BrightnessBox()->isEnabled(), c.text) << c.time;
         EXPECT_EQ(s->TimeBox()->isEnabled(), c.text) << c.time;
     }
@@ -103,7 +106,7 @@ TEST_F(LumetTrackElementTest, PartsFollowTheWidth) {
     // A low track has no room for the panel.
     t->SetTwipsHeight(600);
     s->SetTime(1.0);
-    EXPECT_FALSE(s->OptionsPanel()->isVisible());
+    EXPECT_FALSE(s->PanelShown());
     EXPECT_FALSE(s->BrightnessBox()->isEnabled());
 }
 
@@ -223,7 +226,7 @@ TEST_F(LumetTrackElementTest, ANarrowSegmentDragsFromAnywhereOnIt) {
     LogNotes(t);
     ShowWindow();
     LumetTrackElement* s = t->GetTrack(1);
-    ASSERT_FALSE(s->Grip()->isVisible());
+    ASSERT_FALSE(s->GripShown());
     ASSERT_EQ(s->width(), 2);
     QTest::mousePress(s, Qt::LeftButton, {}, QPoint(1, 40));
     // The segment keeps the pointer while it grows under it.

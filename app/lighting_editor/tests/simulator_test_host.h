@@ -48,6 +48,9 @@ class TextChange final : public UndoableChange {
 class TestHost final : public QWidget, public LumetSimulatorHost {
   public:
     explicit TestHost(int32_t trackCount = 12) : history(this), tracks(new LumetScrollableTracks(this)) {
+        // Tests read the lights' own pictures: the window is laid out and shown but never painted,
+        // so Qt's painting threads, which outlive a test, stay out of the leak checks.
+        setUpdatesEnabled(false);
         tracks->Initialize(&history);
         tracks->SetTrackCount(trackCount);
         tracks->hide();
