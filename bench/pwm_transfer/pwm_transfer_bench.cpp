@@ -18,43 +18,21 @@
 #include "app/link/qv_comm_link.h"
 #include "app/pwm_editor/wyndle_control.h"
 #include "app/qvlib/qvlib.h"
-#include "library/link/frame_codec.h"
+#include "bench/simulated_line.h"
 #include "platform/d2xxsim/d2xxsim_client.h"
 #include "platform/d2xxsim/wyndle_device.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using benchline::Bytes;
+using benchline::DeviceLog;
+using benchline::FrameSize;
+using benchline::kHelloBurst;
+using benchline::kLineBytesPerSecond;
+using benchline::Request;
 namespace layout = d2xxsim::wyndle;
 
-constexpr double kLineBytesPerSecond = 19200.0 / 11.0;  // 1745.45...
-constexpr uint32_t kHelloBurst = 32;
 const Bytes kIdentification{100, 1, 1, 0, 102};
-
-size_t FrameSize(uint8_t channel, const Bytes& payload) {
-    Bytes packet{channel};
-    packet.insert(packet.end(), payload.begin(), payload.end());
-    qvlib::ByteBuffer frame;
-    qvlib::EncodeFrame(packet.data(), static_cast<uint32_t>(packet.size()), frame);
-    return frame.size();
-}
-
-struct Request {
-    int32_t channel = -1;
-    Bytes payload;
-};
-
-std::vector<Request> DeviceLog(d2xxsim::Client& sim, uint32_t location) {
-    std::vector<Request> log;
-    for (int32_t i = 0; i < sim.request_count(location); ++i) {
-        Request r;
-        const int32_t length = sim.request_get(location, i, &r.channel, nullptr, 0);
-        r.payload.resize(static_cast<size_t>(length));
-        sim.request_get(location, i, &r.channel, r.payload.data(), static_cast<uint32_t>(length));
-        log.push_back(r);
-    }
-    return log;
-}
 
 // The bytes that crossed the line for the requests logged since the counters were taken: every
 // request frame and the reply frame it drew (the device's answers are known from its memory), the
