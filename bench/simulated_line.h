@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "library/link/frame_codec.h"
@@ -43,6 +46,24 @@ inline std::vector<Request> DeviceLog(d2xxsim::Client& sim, uint32_t location) {
         log.push_back(r);
     }
     return log;
+}
+
+// Before the first use of the library: the simulator of the program's own folder as the driver, with
+// the listed chips on a line paced at 19200 baud, nothing kept between runs, and no screen needed.
+inline void UsePacedSimulator(const char* devices) {
+    const std::filesystem::path bin = std::filesystem::canonical("/proc/self/exe").parent_path();
+    setenv("QVLIB_D2XX", (bin / "libd2xxsim.so").c_str(), 1);
+    setenv("D2XXSIM_DEVICES", devices, 1);
+    setenv("D2XXSIM_REALTIME", "1", 1);
+    setenv("D2XXSIM_STATE", "", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+}
+
+// One line of figures: the time taken against the time the line needs for the bytes that crossed it.
+inline void Report(const char* what, double seconds, double bytes) {
+    const double limit = bytes / kLineBytesPerSecond;
+    std::printf("%-12s %8.0f bytes on the wire  %7.3f s  line limit %7.3f s  ratio %.3f\n", what, bytes,
+                seconds, limit, seconds / limit);
 }
 
 }  // namespace benchline

@@ -13,8 +13,6 @@
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include "app/core/qv_debug.h"
@@ -33,6 +31,7 @@ using benchline::DeviceLog;
 using benchline::FrameSize;
 using benchline::kHelloBurst;
 using benchline::kLineBytesPerSecond;
+using benchline::Report;
 using benchline::Request;
 using Clock = std::chrono::steady_clock;
 
@@ -76,21 +75,10 @@ WireBytes Count(d2xxsim::Client& sim, uint32_t location, const d2xxsim_line& bef
     return bytes;
 }
 
-void Report(const char* what, double seconds, double bytes) {
-    const double limit = bytes / kLineBytesPerSecond;
-    std::printf("%-12s %6.0f bytes on the wire  %6.3f s  line limit %6.3f s  ratio %.3f\n", what, bytes,
-                seconds, limit, seconds / limit);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::filesystem::path bin = std::filesystem::canonical("/proc/self/exe").parent_path();
-    setenv("QVLIB_D2XX", (bin / "libd2xxsim.so").c_str(), 1);
-    setenv("D2XXSIM_DEVICES", "lumet", 1);
-    setenv("D2XXSIM_REALTIME", "1", 1);
-    setenv("D2XXSIM_STATE", "", 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    benchline::UsePacedSimulator("lumet");
     QApplication app(argc, argv);
 
     ScriptedPromptService prompts;

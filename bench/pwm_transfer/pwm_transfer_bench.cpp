@@ -9,8 +9,6 @@
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -29,6 +27,7 @@ using benchline::DeviceLog;
 using benchline::FrameSize;
 using benchline::kHelloBurst;
 using benchline::kLineBytesPerSecond;
+using benchline::Report;
 using benchline::Request;
 namespace layout = d2xxsim::wyndle;
 
@@ -71,21 +70,10 @@ double WireBytes(d2xxsim::Client& sim, uint32_t location, const d2xxsim_line& be
     return bytes;
 }
 
-void Report(const char* what, double seconds, double bytes) {
-    const double limit = bytes / kLineBytesPerSecond;
-    std::printf("%-9s %8.0f bytes on the wire  %7.2f s  line limit %7.2f s  ratio %.3f\n", what, bytes,
-                seconds, limit, seconds / limit);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::filesystem::path bin = std::filesystem::canonical("/proc/self/exe").parent_path();
-    setenv("QVLIB_D2XX", (bin / "libd2xxsim.so").c_str(), 1);
-    setenv("D2XXSIM_DEVICES", "wyndle", 1);
-    setenv("D2XXSIM_REALTIME", "1", 1);
-    setenv("D2XXSIM_STATE", "", 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    benchline::UsePacedSimulator("wyndle");
     QApplication app(argc, argv);
 
     ScriptedPromptService prompts;
