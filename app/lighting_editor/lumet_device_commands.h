@@ -11,7 +11,8 @@
 //                                       turnOffPoints);
 //   "Dump EEROM" button             commands->DumpEeprom();
 //   "Disconnect" button             commands->Disconnect();
-// The channel settings are LumetChannelValues (channel c at index c - 1). ProgramController returns
+// The channel settings are LumetChannelValues (channel c at index c - 1). The buttons' handlers run
+// these through RunFromEventLoop like every entry from the event loop. ProgramController returns
 // once the run has ended; the "Program Lumet" window stays open until the user presses OK.
 
 #include <QObject>

@@ -13,8 +13,6 @@
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include "app/core/qv_debug.h"
@@ -23,42 +21,21 @@
 #include "app/lighting_editor/lumet_device_commands.h"
 #include "app/lighting_editor/lumet_programming.h"
 #include "app/link/qv_comm_link.h"
-#include "library/link/frame_codec.h"
+#include "bench/simulated_line.h"
 #include "platform/d2xxsim/d2xxsim_client.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using benchline::Bytes;
+using benchline::DeviceLog;
+using benchline::FrameSize;
+using benchline::kHelloBurst;
+using benchline::kLineBytesPerSecond;
+using benchline::Report;
+using benchline::Request;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kLineBytesPerSecond = 19200.0 / 11.0;  // 1745.45...
-constexpr uint32_t kHelloBurst = 32;
 const Bytes kIdentification{1, 1, 1, 0, 3};
-
-size_t FrameSize(uint8_t channel, const Bytes& payload) {
-    Bytes packet{channel};
-    packet.insert(packet.end(), payload.begin(), payload.end());
-    qvlib::ByteBuffer frame;
-    qvlib::EncodeFrame(packet.data(), static_cast<uint32_t>(packet.size()), frame);
-    return frame.size();
-}
-
-struct Request {
-    int32_t channel = -1;
-    Bytes payload;
-};
-
-std::vector<Request> DeviceLog(d2xxsim::Client& sim, uint32_t location) {
-    std::vector<Request> log;
-    for (int32_t i = 0; i < sim.request_count(location); ++i) {
-        Request r;
-        const int32_t length = sim.request_get(location, i, &r.channel, nullptr, 0);
-        r.payload.resize(static_cast<size_t>(length));
-        sim.request_get(location, i, &r.channel, r.payload.data(), static_cast<uint32_t>(length));
-        log.push_back(r);
-    }
-    return log;
-}
 
 struct WireBytes {
     double programming = 0;  // the programmer's requests and their replies
@@ -98,21 +75,10 @@ WireBytes Count(d2xxsim::Client& sim, uint32_t location, const d2xxsim_line& bef
     return bytes;
 }
 
-void Report(const char* what, double seconds, double bytes) {
-    const double limit = bytes / kLineBytesPerSecond;
-    std::printf("%-12s %6.0f bytes on the wire  %6.3f s  line limit %6.3f s  ratio %.3f\n", what, bytes,
-                seconds, limit, seconds / limit);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::filesystem::path bin = std::filesystem::canonical("/proc/self/exe").parent_path();
-    setenv("QVLIB_D2XX", (bin / "libd2xxsim.so").c_str(), 1);
-    setenv("D2XXSIM_DEVICES", "lumet", 1);
-    setenv("D2XXSIM_REALTIME", "1", 1);
-    setenv("D2XXSIM_STATE", "", 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    benchline::UsePacedSimulator("lumet");
     QApplication app(argc, argv);
 
     ScriptedPromptService prompts;
