@@ -58,6 +58,18 @@ LumetScrollableTracks::LumetScrollableTracks(QWidget* parent) : QWidget(parent) 
     ZoomToDefault();
 }
 
+LumetScrollableTracks::~LumetScrollableTracks() {
+    // The tracks go after this object's members; focus changes while they go must not reach it.
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
+void LumetScrollableTracks::FocusTrack(LumetTrack* t) {
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus != t && !t->isAncestorOf(focus)) {
+        t->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void LumetScrollableTracks::Initialize(History* h) {
     QVDebug::Assert(h != nullptr);
     history = h;
@@ -102,7 +114,7 @@ void LumetScrollableTracks::FocusOn(int32_t trackIndex, int32_t elementIndex) {
     if (history) {
         history->QuickUnfreeze();
     }
-    t->setFocus(Qt::OtherFocusReason);
+    FocusTrack(t);
     t->FocusOn(elementIndex);
     if (history) {
         history->QuickFreeze();
@@ -132,22 +144,29 @@ void LumetScrollableTracks::SetSelectedIndex(int32_t value) {
 }
 
 void LumetScrollableTracks::SetTimeScale(float value) {
-    // Each pass that the pixel cap lowers the scale again is one more pass, with a smaller scale.
+    // The widest visible track may be at most 16383 pixels wide: the scale is lowered in proportion
+    // until it fits. The widths a scale gives are worked out before any segment is resized, so the
+    // segments are resized once, to the final scale.
+    const double cap = static_cast<double>(kMaxContentPixels) * Twips::kPerPixel;
     for (;;) {
-        timeScale_ = value;
-        for (LumetTrack* t : tracks) {
-            t->SetTimeScale(value);
-        }
-        const int32_t w = WidestVisibleContent();
-        const double cap = static_cast<double>(kMaxContentPixels) * Twips::kPerPixel;
-        if (w > cap) {
-            const auto lowered = static_cast<float>((cap / w) * timeScale_);
-            if (lowered != timeScale_) {
-                value = lowered;
-                continue;
+        int64_t w = 0;
+        for (size_t i = 0; i < tracks.size(); ++i) {
+            if (trackVisible[i]) {
+                w = std::max(w, tracks[i]->ContentWidthAt(value));
             }
         }
-        break;
+        if (w <= cap) {
+            break;
+        }
+        const auto lowered = static_cast<float>((cap / static_cast<double>(w)) * value);
+        if (lowered == value) {
+            break;
+        }
+        value = lowered;
+    }
+    timeScale_ = value;
+    for (LumetTrack* t : tracks) {
+        t->SetTimeScale(value);
     }
     UpdateScrollSteps();
     UpdateScroll();
@@ -379,7 +398,7 @@ void LumetScrollableTracks::ConnectTrack(LumetTrack* t, int32_t index) {
     });
     connect(t, &LumetTrack::TimeChanged, this,
             [this, index](int32_t element, double time) { emit TrackTimeChanged(index, element, time); });
-    connect(t, &LumetTrack::FocusRequested, this, [t] { t->setFocus(Qt::OtherFocusReason); });
+    connect(t, &LumetTrack::FocusRequested, this, [t] { FocusTrack(t); });
     connect(
         t, &LumetTrack::PasteStateRequested, this, [this](bool& state) { emit PasteStateRequested(state); },
         Qt::DirectConnection);

@@ -31,6 +31,7 @@ class LumetScrollableTracks : public QWidget {
     static constexpr int kMaxContentPixels = 16383;
 
     explicit LumetScrollableTracks(QWidget* parent = nullptr);
+    ~LumetScrollableTracks() override;
 
     // h must be set (an assertion otherwise).
     void Initialize(History* h);
@@ -89,6 +90,8 @@ class LumetScrollableTracks : public QWidget {
     int32_t NumberOf(const LumetTrack* t) const;
     void ConnectTrack(LumetTrack* t, int32_t index);
     void FocusChanged(QWidget* now);
+    // Gives the track the keyboard focus unless the focus is already inside it.
+    static void FocusTrack(LumetTrack* t);
 
     QPointer<History> history;
     std::vector<LumetTrack*> tracks;

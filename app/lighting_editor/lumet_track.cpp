@@ -67,6 +67,14 @@ void LumetTrack::Arrange() {
     }
 }
 
+int64_t LumetTrack::ContentWidthAt(float scale) const {
+    int64_t total = 0;
+    for (const LumetTrackElement* segment : segments) {
+        total += LumetTrackElement::WidthFromTime(scale, segment->time());
+    }
+    return total;
+}
+
 int32_t LumetTrack::BlockCount() const {
     return QVMath::Max(GetTrackCount(), 1);
 }
@@ -294,6 +302,11 @@ void LumetTrack::MyMessenger_MessageReceived(const QString& messageType, QObject
 }
 
 void LumetTrack::TwipsResized() {
+    // Scrolling and zooming change only the width.
+    if (segmentHeight_ == TwipsHeight()) {
+        return;
+    }
+    segmentHeight_ = TwipsHeight();
     for (LumetTrackElement* segment : segments) {
         if (segment->TwipsHeight() != TwipsHeight()) {
             segment->SetTwipsHeight(TwipsHeight());

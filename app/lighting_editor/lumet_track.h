@@ -54,6 +54,8 @@ class LumetTrack : public TwipsWidget {
     bool Binary() const { return binary_; }
     void SetBinary(bool value);
     int32_t ContentWidth() const { return contentWidth_; }
+    // The ContentWidth that TimeScale = scale would give, without resizing anything.
+    int64_t ContentWidthAt(float scale) const;
     // Removes the segment at 1..count; any other position does nothing and writes a debug line.
     Q_INVOKABLE void RemoveTrack(int32_t index);
     uint32_t LightColor() const { return lightColor_; }
@@ -110,6 +112,7 @@ class LumetTrack : public TwipsWidget {
     float timeScale_ = 0;
     bool selected_ = false;
     int32_t contentWidth_ = 0;
+    int segmentHeight_ = 0;
     float timeLimit_ = 0;
     QMenu* mnuPopup;
     QAction* mnuPopupAdd;

@@ -80,7 +80,7 @@ LumetTrackElement::LumetTrackElement(QWidget* parent) : TwipsWidget(parent) {
         const char* text;
         int left, top, width;
     } labels[4] = {
-        {"Brightness", 180, 60, 870}, {"Time", 180, 420, 870}, {"%", 1590, 60, 255}, {"s", 1590, 420, 255}};
+        {"Brightness", 180, 60, 900}, {"Time", 180, 420, 900}, {"%", 1560, 60, 315}, {"s", 1560, 420, 315}};
     for (int i = 0; i < 4; ++i) {
         Label1[i] = new QLabel(QString::fromLatin1(labels[i].text), picOptions);
         Label1[i]->setFont(small);
@@ -269,10 +269,14 @@ bool LumetTrackElement::ShowTime(double t) {
     return true;
 }
 
-void LumetTrackElement::SetWidthFromTime(double t) {
-    const double w = std::nearbyint(static_cast<double>(timeScale_) * t);
+int LumetTrackElement::WidthFromTime(float timeScale, double t) {
+    const double w = std::nearbyint(static_cast<double>(timeScale) * t);
     // Far beyond any real width, but the integer must not overflow.
-    const int width = static_cast<int>(std::fmax(0.0, std::fmin(w, 2.0e9)));
+    return static_cast<int>(std::fmax(0.0, std::fmin(w, 2.0e9)));
+}
+
+void LumetTrackElement::SetWidthFromTime(double t) {
+    const int width = WidthFromTime(timeScale_, t);
     if (width != TwipsWidth()) {
         SetTwipsWidth(width);
     }
@@ -294,22 +298,24 @@ void LumetTrackElement::TwipsResized() {
 void LumetTrackElement::ArrangeParts() {
     const int W = TwipsWidth();
     const int H = TwipsHeight();
-    const bool gripVisible = W >= kGripWidth;
-    DragArea->setVisible(gripVisible);
-    PlaceInTwips(DragArea, W - kGripWidth, 0, kGripWidth, H);
-    const int avail = gripVisible ? W - kGripWidth : W;
+    // The grip and the panel are hidden by giving them no size: showing a widget asks the window
+    // system where the pointer is, once per widget, which a zoom of thousands of segments would feel.
+    gripShown = W >= kGripWidth;
+    PlaceInTwips(DragArea, W - kGripWidth, 0, gripShown ? kGripWidth : 0, gripShown ? H : 0);
+    const int avail = gripShown ? W - kGripWidth : W;
     const bool fits = kPanelHeight <= H;
     const bool textEnabled = avail >= kPanelWidth && fits && isEnabled();
     const bool panelVisible = avail >= kStripPanelWidth && fits && isEnabled();
     const int panelWidth = textEnabled ? kPanelWidth : kStripPanelWidth;
-    PlaceInTwips(picOptions, static_cast<int>(std::nearbyint((avail - panelWidth) / 2.0)),
-                 static_cast<int>(std::nearbyint((H - kPanelHeight) / 2.0)), panelWidth, kPanelHeight);
     if (!initializing) {
         txtBrightness->setEnabled(textEnabled);
         txtTime->setEnabled(textEnabled);
-        picOptions->setVisible(panelVisible);
+        panelShown = panelVisible;
     }
-    PlaceInTwips(SelectionShape, 0, 0, gripVisible ? W - kGripWidth : 0, H);
+    PlaceInTwips(picOptions, static_cast<int>(std::nearbyint((avail - panelWidth) / 2.0)),
+                 static_cast<int>(std::nearbyint((H - kPanelHeight) / 2.0)), panelShown ? panelWidth : 0,
+                 panelShown ? kPanelHeight : 0);
+    PlaceInTwips(SelectionShape, 0, 0, gripShown ? W - kGripWidth : 0, H);
 }
 
 void LumetTrackElement::UpdateSelectionShape() {
@@ -571,7 +577,7 @@ void LumetTrackElement::mousePressEvent(QMouseEvent* event) {
         pressBroughtFocus = false;
         ShowPopup(event->globalPosition().toPoint());
     } else if (event->button() == Qt::LeftButton) {
-        if (DragArea->isHidden()) {
+        if (!gripShown) {
             GripPress(TwipsOf(event->position().x()));
         } else {
             LeftPressOnPart();

@@ -77,6 +77,8 @@ class LumetTrackElement : public TwipsWidget {
     static double ClampTime(double t);
     // ClampTime, shown with two decimals and the locale's decimal separator.
     static QString FormatTime(double t);
+    // The width in twips of a segment of time t at that scale.
+    static int WidthFromTime(float timeScale, double t);
     // The brightness a text asks for: its leading number (with "." as the decimal point, 0 when
     // it has none), clamped as a number before it is rounded to an integer, halves to even.
     int32_t BrightnessOfText(const QString& text) const;
@@ -93,6 +95,9 @@ class LumetTrackElement : public TwipsWidget {
     QMenu* PopupMenu() const { return mnuPopup; }
     QAction* PasteItem() const { return mnuPaste; }
     bool HasFocusEntered() const { return focusEntered; }
+    // Whether the grip and the options panel show (a hidden one has no size).
+    bool GripShown() const { return gripShown; }
+    bool PanelShown() const { return panelShown; }
 
   signals:
     // Raised when the stored value changes through its property.
@@ -157,6 +162,8 @@ class LumetTrackElement : public TwipsWidget {
     float dragWidth = 0;
     float dragStartX = 0;
     bool gradientDragging = false;
+    bool gripShown = false;
+    bool panelShown = false;
     uint32_t backColor_ = 0;
 
     QWidget* DragArea;

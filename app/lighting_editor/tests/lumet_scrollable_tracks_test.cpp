@@ -8,7 +8,7 @@
 namespace trackstest {
 namespace {
 
-class View : public TracksTest {
+class LumetScrollableTracksTest : public TracksTest {
   protected:
     void SetUp() override {
         TracksTest::SetUp();
@@ -79,7 +79,7 @@ class View : public TracksTest {
     LumetScrollableTracks* view = nullptr;
 };
 
-TEST(ClampZoom, Limits) {
+TEST(LumetClampZoom, Limits) {
     const std::pair<float, float> cases[] = {
         {400000, 307200}, {307200, 307200}, {10, 18.75f}, {18.75f, 18.75f}, {2400, 2400}, {-5, 18.75f},
     };
@@ -88,7 +88,7 @@ TEST(ClampZoom, Limits) {
     }
 }
 
-TEST_F(View, ZoomStopsAtTheLimitsAndFreezesOnce) {
+TEST_F(LumetScrollableTracksTest, ZoomStopsAtTheLimitsAndFreezesOnce) {
     Build(4800, 3000, 12, {1});
     Fill(1, 2, 0.01);
     EXPECT_EQ(view->TimeScale(), 2400.0f);
@@ -112,7 +112,7 @@ TEST_F(View, ZoomStopsAtTheLimitsAndFreezesOnce) {
     EXPECT_EQ(view->track(1)->TimeScale(), 2400.0f);
 }
 
-TEST_F(View, ZoomToFit) {
+TEST_F(LumetScrollableTracksTest, ZoomToFit) {
     Build(4800, 3000, 12, {1, 2});
     view->ZoomToFit();
     EXPECT_EQ(view->TimeScale(), 2400.0f);
@@ -134,7 +134,7 @@ TEST_F(View, ZoomToFit) {
     EXPECT_LE(view->ContentWidthTwips(), view->ContainerWidth());
 }
 
-TEST_F(View, ZoomToFitEndsUnderThePixelCap) {
+TEST_F(LumetScrollableTracksTest, ZoomToFitEndsUnderThePixelCap) {
     // 6000 segments of 2.5 s are wider than 16383 pixels even at the smallest scale.
     Build(12000, 3000, 12, {1});
     LumetTrack* t = view->track(1);
@@ -147,7 +147,7 @@ TEST_F(View, ZoomToFitEndsUnderThePixelCap) {
               static_cast<int>(std::ceil((t->ContentWidth() - 12000) / view->ScrollUnit())));
 }
 
-TEST_F(View, TheWidestTrackStaysUnder16383Pixels) {
+TEST_F(LumetScrollableTracksTest, TheWidestTrackStaysUnder16383Pixels) {
     Build(4800, 3000, 12, {1, 2});
     Fill(1, 40, 2.5);  // 100 s: 16000 px at 2400 twips per second
     view->ZoomIn();
@@ -158,7 +158,7 @@ TEST_F(View, TheWidestTrackStaysUnder16383Pixels) {
     EXPECT_EQ(view->track(2)->TimeScale(), view->TimeScale());
 }
 
-TEST_F(View, ScrollArithmetic) {
+TEST_F(LumetScrollableTracksTest, ScrollArithmetic) {
     Build(4800, 3000, 12, {1, 2});
     ShowWindow();
     Fill(2, 8, 2.5);  // 48000 twips
@@ -199,7 +199,7 @@ TEST_F(View, ScrollArithmetic) {
     EXPECT_GE(bar->pageStep(), 1);
 }
 
-TEST_F(View, RowsWithOnePixelGaps) {
+TEST_F(LumetScrollableTracksTest, RowsWithOnePixelGaps) {
     Build(4800, 3000, 12, {1, 3, 5, 7, 9, 11});
     int top = 0;
     for (int i = 1; i <= 12; ++i) {
@@ -214,7 +214,7 @@ TEST_F(View, RowsWithOnePixelGaps) {
     }
 }
 
-TEST_F(View, HidingTheCurrentTrackMovesTheSelectionOn) {
+TEST_F(LumetScrollableTracksTest, HidingTheCurrentTrackMovesTheSelectionOn) {
     Build(4800, 3000, 12, {});
     EXPECT_EQ(view->SelectedIndex(), 0);
     view->SetTrackVisible(3, true);
@@ -237,7 +237,7 @@ TEST_F(View, HidingTheCurrentTrackMovesTheSelectionOn) {
     EXPECT_FALSE(view->track(3)->isEnabled());
 }
 
-TEST_F(View, FocusOnScrollsTheSegmentIntoView) {
+TEST_F(LumetScrollableTracksTest, FocusOnScrollsTheSegmentIntoView) {
     Build(4800, 3000, 12, {1});
     Fill(1, 20, 1.0);  // segment i spans (i - 1) x 2400 .. i x 2400
     ShowWindow();
@@ -269,7 +269,7 @@ TEST_F(View, FocusOnScrollsTheSegmentIntoView) {
     EXPECT_EQ(view->BlockCount(), 20 + 11);
 }
 
-TEST_F(View, OutOfRangeTracksChangeNothing) {
+TEST_F(LumetScrollableTracksTest, OutOfRangeTracksChangeNothing) {
     Build(4800, 3000, 12, {1});
     debugLines.clear();
     EXPECT_EQ(view->track(0), nullptr);
@@ -292,7 +292,7 @@ TEST_F(View, OutOfRangeTracksChangeNothing) {
 
 // Twelve tracks with segments in a window: the user selects, types, drags, zooms and scrolls, and
 // each event reaches the editor's side in order, with the track number.
-TEST_F(View, TwelveTracksEndToEnd) {
+TEST_F(LumetScrollableTracksTest, TwelveTracksEndToEnd) {
     window->resize(900, 400);
     view->setGeometry(0, 0, 900, 360);
     view->SetTrackCount(12);
@@ -300,7 +300,12 @@ TEST_F(View, TwelveTracksEndToEnd) {
         view->SetTrackVisible(i, i <= 4);
         view->track(i)->SetLightColor(0x00FF00);
         Fill(i, i + 2, 1.0);
+        view->track(i)->GetTrack(1)->SetBrightness(70);
+        // The on/off tracks of channels 5 and 6.
+        view->track(i)->SetBinary(i >= 9);
     }
+    EXPECT_EQ(view->track(8)->GetTrack(1)->brightness(), 70);
+    EXPECT_EQ(view->track(9)->GetTrack(1)->brightness(), 100);
     // As the editor does: the notes become property changes.
     QObject::connect(
         view, &LumetScrollableTracks::TrackBrightnessChanged,
@@ -371,6 +376,17 @@ TEST_F(View, TwelveTracksEndToEnd) {
                    "SegmentCopyRequested 2 3", "SegmentPasteRequested 2 3", "SelectionChanged",
                    "PasteStateRequested", "SegmentAddRequested 4", "SegmentPasteRequested 4 7"}));
     EXPECT_EQ(view->SelectedIndex(), 4);
+
+    // A right click on the segment with the focus keeps a selection of several.
+    s->setFocus(Qt::MouseFocusReason);
+    view->track(2)->SetSelectedIndex(0);
+    for (int i : {1, 3, 4}) {
+        view->track(2)->GetTrack(i)->SetSelected(true);
+    }
+    QTest::mouseClick(s, Qt::RightButton, {}, Body(s));
+    s->PopupMenu()->hide();
+    EXPECT_EQ(SelectedOf(view->track(2)), (std::vector<int>{1, 3, 4}));
+    EXPECT_TRUE(s->hasFocus());
 
     // Zoom and scroll.
     view->ZoomIn();

@@ -10,9 +10,9 @@
 namespace trackstest {
 namespace {
 
-using Element = TracksTest;
+using LumetTrackElementTest = TracksTest;
 
-TEST(ElementClamps, TimeAndBrightnessTables) {
+TEST(LumetTrackElementClamps, TimeAndBrightnessTables) {
     const std::pair<double, double> times[] = {
         {0, 0.01},
         {-3, 0.01},
@@ -57,7 +57,7 @@ TEST(ElementClamps, TimeAndBrightnessTables) {
     EXPECT_EQ(segment.BrightnessOfText(QStringLiteral("1e12")), 100);
 }
 
-TEST_F(Element, OneSecondIs160PixelsTintedByItsBrightness) {
+TEST_F(LumetTrackElementTest, OneSecondIs160PixelsTintedByItsBrightness) {
     LumetTrack* t = MakeTrack({1.0, 0.5});
     t->SetLightColor(0x0000FF);
     t->GetTrack(1)->SetBrightness(40);
@@ -75,7 +75,7 @@ TEST_F(Element, OneSecondIs160PixelsTintedByItsBrightness) {
     EXPECT_EQ(s->brightness(), 40);
 }
 
-TEST_F(Element, PartsFollowTheWidth) {
+TEST_F(LumetTrackElementTest, PartsFollowTheWidth) {
     LumetTrack* t = MakeTrack({1.0});
     ShowWindow();
     LumetTrackElement* s = t->GetTrack(1);
@@ -94,8 +94,11 @@ TEST_F(Element, PartsFollowTheWidth) {
     };
     for (const auto& c : cases) {
         s->SetTime(c.time);
-        EXPECT_EQ(s->Grip()->isVisible(), c.grip) << c.time;
-        EXPECT_EQ(s->OptionsPanel()->isVisible(), c.panel) << c.time;
+        EXPECT_EQ(s->GripShown(), c.grip) << c.time;
+        EXPECT_EQ(s->PanelShown(), c.panel) << c.time;
+        // What does not show takes no room on the screen.
+        EXPECT_EQ(!s->Grip()->size().isEmpty(), c.grip) << c.time;
+        EXPECT_EQ(!s->OptionsPanel()->size().isEmpty(), c.panel) << c.time;
         EXPECT_EQ(s->BrightnessBox()->isEnabled(), c.text) << c.time;
         EXPECT_EQ(s->TimeBox()->isEnabled(), c.text) << c.time;
     }
@@ -103,11 +106,11 @@ TEST_F(Element, PartsFollowTheWidth) {
     // A low track has no room for the panel.
     t->SetTwipsHeight(600);
     s->SetTime(1.0);
-    EXPECT_FALSE(s->OptionsPanel()->isVisible());
+    EXPECT_FALSE(s->PanelShown());
     EXPECT_FALSE(s->BrightnessBox()->isEnabled());
 }
 
-TEST_F(Element, PropertiesClampAndBinaryReclamps) {
+TEST_F(LumetTrackElementTest, PropertiesClampAndBinaryReclamps) {
     LumetTrack* t = MakeTrack({1.0, 1.0});
     LumetTrackElement* s = t->GetTrack(1);
     std::vector<double> raised;
@@ -134,7 +137,7 @@ TEST_F(Element, PropertiesClampAndBinaryReclamps) {
     }
 }
 
-TEST_F(Element, TypingABrightnessSendsOneClampedNoteOnLeaving) {
+TEST_F(LumetTrackElementTest, TypingABrightnessSendsOneClampedNoteOnLeaving) {
     LumetTrack* t = MakeTrack({1.0});
     LogNotes(t);
     ShowWindow();
@@ -165,7 +168,7 @@ TEST_F(Element, TypingABrightnessSendsOneClampedNoteOnLeaving) {
     }
 }
 
-TEST_F(Element, DraggingTheGripShowsTheTimeAndSendsOneNoteOnRelease) {
+TEST_F(LumetTrackElementTest, DraggingTheGripShowsTheTimeAndSendsOneNoteOnRelease) {
     LumetTrack* t = MakeTrack({1.0, 1.0});
     LogNotes(t);
     // As the editor does: the note becomes the property change.
@@ -218,12 +221,12 @@ TEST_F(Element, DraggingTheGripShowsTheTimeAndSendsOneNoteOnRelease) {
     EXPECT_EQ(s->width(), 240);
 }
 
-TEST_F(Element, ANarrowSegmentDragsFromAnywhereOnIt) {
+TEST_F(LumetTrackElementTest, ANarrowSegmentDragsFromAnywhereOnIt) {
     LumetTrack* t = MakeTrack({0.01, 1.0});
     LogNotes(t);
     ShowWindow();
     LumetTrackElement* s = t->GetTrack(1);
-    ASSERT_FALSE(s->Grip()->isVisible());
+    ASSERT_FALSE(s->GripShown());
     ASSERT_EQ(s->width(), 2);
     QTest::mousePress(s, Qt::LeftButton, {}, QPoint(1, 40));
     // The segment keeps the pointer while it grows under it.
@@ -234,7 +237,7 @@ TEST_F(Element, ANarrowSegmentDragsFromAnywhereOnIt) {
     EXPECT_EQ(log, (Log{"TimeChanged 1 0.26", "note TimeChanged 1 0.26"}));
 }
 
-TEST_F(Element, TheStripSetsTheBrightnessOnRelease) {
+TEST_F(LumetTrackElementTest, TheStripSetsTheBrightnessOnRelease) {
     LumetTrack* t = MakeTrack({1.0});
     LogNotes(t);
     ShowWindow();
@@ -252,7 +255,7 @@ TEST_F(Element, TheStripSetsTheBrightnessOnRelease) {
     EXPECT_EQ(log, (Log{"BrightnessChanged 1 50", "note BrightnessChanged 1 50"}));
 }
 
-TEST_F(Element, PopupMenuSendsItsNotes) {
+TEST_F(LumetTrackElementTest, PopupMenuSendsItsNotes) {
     LumetTrack* t = MakeTrack({1.0, 1.0});
     LogNotes(t);
     ShowWindow();

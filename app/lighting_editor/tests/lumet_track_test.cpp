@@ -7,7 +7,7 @@
 namespace trackstest {
 namespace {
 
-using Track = TracksTest;
+using LumetTrackTest = TracksTest;
 
 std::vector<int> Lefts(const LumetTrack* t) {
     std::vector<int> lefts;
@@ -28,7 +28,7 @@ void Send(LumetTrack* t, const char* type, int from) {
     t->MyMessenger()->Notify(QString::fromLatin1(type), t->GetTrack(from), e);
 }
 
-TEST_F(Track, LengthsAndWidths) {
+TEST_F(LumetTrackTest, LengthsAndWidths) {
     LumetTrack* empty = MakeTrack({});
     EXPECT_EQ(empty->GetTrackCount(), 0);
     EXPECT_EQ(empty->BlockCount(), 1);
@@ -58,7 +58,7 @@ TEST_F(Track, LengthsAndWidths) {
     EXPECT_EQ(t->TimeLimit(), 2.75f);
 }
 
-TEST_F(Track, SegmentsAbutInPixelsAtEveryScale) {
+TEST_F(LumetTrackTest, SegmentsAbutInPixelsAtEveryScale) {
     LumetTrack* t = MakeTrack({0.33, 0.01, 1.07, 0.5, 0.01, 0.01, 2.49, 0.77});
     for (float scale : {2400.0f, 1000.0f, 18.75f, 37.5f, 777.7f, 4800.0f, 307200.0f / 64}) {
         t->SetTimeScale(scale);
@@ -72,7 +72,7 @@ TEST_F(Track, SegmentsAbutInPixelsAtEveryScale) {
     }
 }
 
-TEST_F(Track, SelectRangeTable) {
+TEST_F(LumetTrackTest, SelectRangeTable) {
     LumetTrack* t = MakeTrack({1, 1, 1, 1, 1, 1, 1, 1, 1, 1});
     const struct {
         std::initializer_list<int> before;
@@ -100,7 +100,7 @@ TEST_F(Track, SelectRangeTable) {
     EXPECT_EQ(SelectedOf(t), std::vector<int>{4});
 }
 
-TEST_F(Track, SelectionRules) {
+TEST_F(LumetTrackTest, SelectionRules) {
     LumetTrack* t = MakeTrack({1, 1, 1, 1, 1});
     ShowWindow();
     // FocusRequested from the segment with the focus keeps a selection of several, and replaces a
@@ -139,7 +139,7 @@ TEST_F(Track, SelectionRules) {
     EXPECT_EQ(t->SelectedIndex(), 0);
 }
 
-TEST_F(Track, ClicksSelect) {
+TEST_F(LumetTrackTest, ClicksSelect) {
     LumetTrack* t = MakeTrack({1, 1, 1, 1, 1, 1});
     t->SetSelected(true);
     ShowWindow();
@@ -170,7 +170,7 @@ TEST_F(Track, ClicksSelect) {
     EXPECT_EQ(SelectedOf(t), (std::vector<int>{3, 4, 5}));
 }
 
-TEST_F(Track, NotesBecomeEventsWithThePosition) {
+TEST_F(LumetTrackTest, NotesBecomeEventsWithThePosition) {
     LumetTrack* t = MakeTrack({1, 1, 1});
     t->SetSelected(true);
     pasteState = true;
@@ -200,7 +200,7 @@ TEST_F(Track, NotesBecomeEventsWithThePosition) {
                  QVDebug::AssertionFailure);
 }
 
-TEST_F(Track, EmptyAreaMenu) {
+TEST_F(LumetTrackTest, EmptyAreaMenu) {
     LumetTrack* t = MakeTrack({1, 1});
     ShowWindow();
     pasteState = false;
@@ -222,7 +222,7 @@ TEST_F(Track, EmptyAreaMenu) {
                         "SegmentAddRequested", "SegmentPasteRequested 3"}));
 }
 
-TEST_F(Track, SegmentsAreNamedControlsAndGoLaterFromTheirOwnHandler) {
+TEST_F(LumetTrackTest, SegmentsAreNamedControlsAndGoLaterFromTheirOwnHandler) {
     LumetTrack* t = MakeTrack({1, 1, 1});
     EXPECT_EQ(t->GetTrack(3)->objectName(), QStringLiteral("TrackElement3"));
     // The editor removes the segment from inside the segment's own menu command.
@@ -242,7 +242,7 @@ TEST_F(Track, SegmentsAreNamedControlsAndGoLaterFromTheirOwnHandler) {
     EXPECT_EQ(t->GetTrack(3)->objectName(), QStringLiteral("TrackElement4"));
 }
 
-TEST_F(Track, OutOfRangePositionsChangeNothing) {
+TEST_F(LumetTrackTest, OutOfRangePositionsChangeNothing) {
     LumetTrack* t = MakeTrack({1, 0.5});
     t->SetSelectedIndex(2);
     debugLines.clear();

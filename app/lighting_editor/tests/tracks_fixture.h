@@ -51,6 +51,8 @@ class TracksTest : public ::testing::Test {
     }
 
     void TearDown() override {
+        // Each widget's destruction searches the posted events: deliver them first.
+        QCoreApplication::processEvents();
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVDebug::SetDebugger(nullptr);
