@@ -124,4 +124,70 @@ std::optional<int32_t> ToWhole(double value) {
     return static_cast<int32_t>(whole);
 }
 
+std::optional<int32_t> ReadWhole(const QString& text) {
+    return ToWhole(Read(text));
+}
+
+QString Decimal(int32_t value) {
+    return QString::number(value);
+}
+
+QString Hex(uint32_t value) {
+    return QString::number(value, 16).toUpper();
+}
+
+std::optional<uint32_t> ReadHex(const QString& text) {
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    uint64_t value = 0;
+    for (const QChar c : text) {
+        int digit = -1;
+        if (c >= u'0' && c <= u'9') {
+            digit = c.unicode() - u'0';
+        } else if (c >= u'A' && c <= u'F') {
+            digit = c.unicode() - u'A' + 10;
+        } else if (c >= u'a' && c <= u'f') {
+            digit = c.unicode() - u'a' + 10;
+        }
+        if (digit < 0) {
+            return std::nullopt;
+        }
+        value = value * 16 + static_cast<uint64_t>(digit);
+        if (value > std::numeric_limits<uint32_t>::max()) {
+            return std::nullopt;
+        }
+    }
+    return static_cast<uint32_t>(value);
+}
+
+QString Time(double seconds) {
+    if (seconds == 0 || !std::isfinite(seconds)) {
+        // Times are finite; a zero never carries a sign.
+        return QStringLiteral("0");
+    }
+    // to_chars writes the C locale's form whatever the program's locale is.
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::general, 15);
+    std::string text(buffer, result.ptr);
+    const size_t exponent = text.find('e');
+    std::string mantissa = text.substr(0, exponent);
+    const std::string tail = exponent == std::string::npos ? std::string() : text.substr(exponent);
+    if (mantissa.find('.') != std::string::npos) {
+        while (mantissa.back() == '0') {
+            mantissa.pop_back();
+        }
+        if (mantissa.back() == '.') {
+            mantissa.pop_back();
+        }
+    }
+    if (mantissa.rfind("0.", 0) == 0) {
+        mantissa.erase(0, 1);
+    } else if (mantissa.rfind("-0.", 0) == 0) {
+        mantissa.erase(1, 1);
+    }
+    return QString::fromStdString(mantissa + tail);
+}
+
 }  // namespace LumetNumbers

@@ -1,10 +1,11 @@
-// Wyndle: the main program.
+// The main program: Wyndle, or Lumet when it is built with the maker's edition constants.
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QStringList>
 
 #include "app/core/startup_switches.h"
+#include "app/lighting_editor/lumet_editor.h"
 #include "app/link/editor_factory.h"
 #include "app/pwm_editor/wyndle_editor.h"
 #include "app/shell/shell_screens.h"
@@ -12,11 +13,12 @@
 
 namespace {
 
-// Every editor this program can host. The lighting editor is not part of this program: asking for
-// it keeps the hosted editor.
+// Every editor this program can host, in every edition; the edition's product table decides which
+// devices lead to which.
 void RegisterEditors(EditorFactory& editors) {
     RegisterShellScreens(editors);
     RegisterWyndleEditor(editors);
+    RegisterLumetEditor(editors);
 }
 
 QString RawCommandLine(int argc, char** argv) {

@@ -18,27 +18,21 @@
 #include "app/pwm_editor/tests/wyndle_programs.h"
 #include "app/pwm_editor/wyndle_control.h"
 #include "app/qvlib/qvlib.h"
-#include "library/link/frame_codec.h"
+#include "bench/simulated_line.h"
 #include "platform/d2xxsim/wyndle_device.h"
 #include "tools/testsupport/scripted_prompt_service.h"
 #include "tools/testsupport/simulated_devices.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using benchline::Bytes;
+using benchline::FrameSize;
+using benchline::kHelloBurst;
+using benchline::kLineBytesPerSecond;
+using benchline::Report;
 namespace layout = d2xxsim::wyndle;
 
-constexpr double kLineBytesPerSecond = 19200.0 / 11.0;  // 1745.45...
-constexpr uint32_t kHelloBurst = 32;
 const Bytes kIdentification{100, 1, 1, 0, 102};
-
-size_t FrameSize(uint8_t channel, const Bytes& payload) {
-    Bytes packet{channel};
-    packet.insert(packet.end(), payload.begin(), payload.end());
-    qvlib::ByteBuffer frame;
-    qvlib::EncodeFrame(packet.data(), static_cast<uint32_t>(packet.size()), frame);
-    return frame.size();
-}
 
 // The bytes that crossed the line for the requests logged since the counters were taken: every
 // request frame and the reply frame it drew (the device's answers are known from its memory), the
@@ -76,12 +70,6 @@ double WireBytes(const qvtest::SimulatedDevices& devices, uint32_t location, con
     const uint32_t identifications = (after.replies - before.replies) - replies;
     bytes += identifications * static_cast<double>(FrameSize(0, kIdentification));
     return bytes;
-}
-
-void Report(const char* what, double seconds, double bytes) {
-    const double limit = bytes / kLineBytesPerSecond;
-    std::printf("%-9s %8.0f bytes on the wire  %7.2f s  line limit %7.2f s  ratio %.3f\n", what, bytes,
-                seconds, limit, seconds / limit);
 }
 
 }  // namespace

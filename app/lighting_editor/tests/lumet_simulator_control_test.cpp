@@ -16,7 +16,7 @@
 #include <climits>
 #include <memory>
 
-#include "app/core/scripted_prompt_service.h"
+#include "tools/testsupport/scripted_prompt_service.h"
 #include "app/lighting_editor/lumet_track.h"
 #include "app/lighting_editor/persistent_picture.h"
 #include "app/lighting_editor/tests/simulator_test_host.h"

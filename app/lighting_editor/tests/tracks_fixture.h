@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/core/qv_debug.h"
-#include "app/core/scripted_prompt_service.h"
+#include "tools/testsupport/scripted_prompt_service.h"
 #include "app/core/startup_switches.h"
 #include "app/history/messenger.h"
 #include "app/lighting_editor/lumet_scrollable_tracks.h"

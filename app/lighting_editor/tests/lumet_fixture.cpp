@@ -1,0 +1,112 @@
+#include "app/lighting_editor/tests/lumet_fixture.h"
+
+#include <bzlib.h>
+
+#include <QTabBar>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "app/qvlib/qvlib.h"
+#include "platform/strings/bstr.h"
+
+namespace lumettest {
+
+std::string DecompressedFile(const QString& path) {
+    std::ifstream file(QFile::encodeName(path).toStdString(), std::ios::binary);
+    std::string input((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    bz_stream stream{};
+    EXPECT_EQ(BZ2_bzDecompressInit(&stream, 0, 0), BZ_OK);
+    stream.next_in = input.data();
+    stream.avail_in = static_cast<unsigned>(input.size());
+    std::string out;
+    int result = BZ_OK;
+    while (result == BZ_OK) {
+        char chunk[4096];
+        stream.next_out = chunk;
+        stream.avail_out = sizeof chunk;
+        result = BZ2_bzDecompress(&stream);
+        out.append(chunk, sizeof chunk - stream.avail_out);
+        if (result == BZ_OK && stream.avail_in == 0 && stream.avail_out != 0) {
+            break;
+        }
+    }
+    EXPECT_EQ(result, BZ_STREAM_END);
+    BZ2_bzDecompressEnd(&stream);
+    return out;
+}
+
+namespace {
+
+// A length: one byte below 255, else 255 and four bytes little-endian.
+size_t ReadLength(const std::string& data, size_t& at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(data.at(i)); };
+    const size_t first = byte(at++);
+    if (first < 255) {
+        return first;
+    }
+    const size_t value = byte(at) | (byte(at + 1) << 8) | (byte(at + 2) << 16) | (size_t(byte(at + 3)) << 24);
+    at += 4;
+    return value;
+}
+
+}  // namespace
+
+std::vector<Line> ReadLines(const QString& path) {
+    const std::string data = DecompressedFile(path);
+    std::vector<Line> lines;
+    size_t at = 0;
+    while (at < data.size()) {
+        const size_t body = ReadLength(data, at);
+        const size_t end = at + body;
+        Line line;
+        while (at < end) {
+            const size_t units = ReadLength(data, at);
+            const bool wide = (data.at(at++) & 1) != 0;
+            std::u16string text;
+            for (size_t i = 0; i < units; ++i) {
+                if (wide) {
+                    text += static_cast<char16_t>((static_cast<unsigned char>(data.at(at)) << 8) |
+                                                  static_cast<unsigned char>(data.at(at + 1)));
+                    at += 2;
+                } else {
+                    text += static_cast<char16_t>(static_cast<unsigned char>(data.at(at++)));
+                }
+            }
+            line.push_back(QString::fromStdU16String(text).toStdString());
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+void WriteLines(const QString& path, const std::vector<Line>& lines) {
+    QVLib::SerWriteClear();
+    for (const Line& line : lines) {
+        QVLib::SerLineClear();
+        for (size_t i = 0; i < line.size(); ++i) {
+            const QString text = QString::fromStdString(line[i]);
+            qvstr::OwnedBstr argument(std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                                                     static_cast<size_t>(text.size())));
+            QVLib::SerLineArgSet(static_cast<int32_t>(i), argument.address());
+        }
+        QVLib::SerWriteAddLine();
+    }
+    ASSERT_EQ(QVLib::SerWriteSave(QFile::encodeName(path).constData()), 0);
+    QVLib::SerWriteClear();
+}
+
+void EditorTest::Select(int32_t t, std::initializer_list<int32_t> positions) {
+    editor->Tracks()->SetSelectedIndex(t);
+    LumetTrack* track = editor->Tracks()->track(t);
+    track->SetSelectedIndex(positions.size() == 0 ? 0 : *positions.begin());
+    for (const int32_t p : positions) {
+        track->GetTrack(p)->SetSelected(true);
+    }
+}
+
+void EditorTest::ShowTab(int index) {
+    editor->TabStrip1()->setCurrentIndex(index);
+}
+
+}  // namespace lumettest
