@@ -124,7 +124,6 @@ WyndleControl::WyndleControl(QWidget* parent) : EditorControl(parent) {
             auto* button = new QPushButton(caption, frame);
             button->setObjectName(name + QStringLiteral("_") + number);
             button->setGeometry(ToPixels(left), ToPixels(top), ToPixels(1935), ToPixels(495));
-            FitCaption(button);
             return button;
         };
         openButton[i] = makeButton(QStringLiteral("Load from Disk"), QStringLiteral("OpenButton"), 120, 720);
@@ -145,6 +144,9 @@ WyndleControl::WyndleControl(QWidget* parent) : EditorControl(parent) {
         programHistory[i] = history;
         connect(history, &History::SaveStateChanged, this, [this, i] { UpdateProgramInfo(i); });
     }
+
+    FitCaptions(this, {openButton[0], saveButton[0], downloadButton[0], uploadButton[0], openButton[1],
+                       saveButton[1], downloadButton[1], uploadButton[1]});
 
     // The link holds the device only while a command runs.
     QVComm::CommLink().SetMaintainConnection(false);

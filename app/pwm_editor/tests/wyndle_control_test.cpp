@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "app/history/menu_list.h"
 #include "app/pwm_editor/tests/editor_fixture.h"
@@ -29,6 +30,17 @@ std::string CutCaptions(const QWidget* form) {
         }
     }
     return cut;
+}
+
+// The font sizes of a form's buttons and labels: one, so that controls of one row look alike.
+std::set<double> CaptionPointSizes(const QWidget* form) {
+    std::set<double> sizes;
+    for (const QWidget* control : form->findChildren<QWidget*>()) {
+        if (qobject_cast<const QAbstractButton*>(control) || qobject_cast<const QLabel*>(control)) {
+            sizes.insert(control->font().pointSizeF());
+        }
+    }
+    return sizes;
 }
 
 using namespace pwmtest;
@@ -135,6 +147,7 @@ TEST_F(WyndleEditor, ShowsTwoProgramsWithTheirCommands) {
         EXPECT_EQ(history->ManagingControl(), editor.data());
     }
     EXPECT_EQ(CutCaptions(editor.data()), "");
+    EXPECT_EQ(CaptionPointSizes(editor.data()).size(), 1u);
 }
 
 TEST_F(WyndleEditor, DownloadsAProgramInBlocksOf128) {
@@ -543,6 +556,7 @@ TEST_F(Configuration, ReadsTheReceiverNumberAndWritesTheChosenOne) {
     EXPECT_EQ(dialog->size(), QSize(249, 73));
     EXPECT_EQ(dialog->Label1()->text(), QStringLiteral("Receiver Number:"));
     EXPECT_EQ(CutCaptions(dialog.data()), "");
+    EXPECT_EQ(CaptionPointSizes(dialog.data()).size(), 1u);
     EXPECT_TRUE(dialog->OKButton()->isDefault());
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(dialog->OptReceiver(i)->text(), QString::number(i + 1));
