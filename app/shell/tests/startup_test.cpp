@@ -129,6 +129,17 @@ TEST_F(StartupTest, LaterInstanceThatFindsNoWindowEndsSilently) {
     EXPECT_EQ(Startup::GlobalMainForm(), nullptr);
 }
 
+TEST_F(StartupTest, TheApplicationCarriesTheVersionResource) {
+    QCoreApplication::setApplicationName(QString());
+    QCoreApplication::setOrganizationName(QString());
+    ASSERT_TRUE(Startup::Main(QString(), editors.factory()));
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Wyndle"));
+    EXPECT_EQ(QCoreApplication::applicationVersion(), QStringLiteral("1.0.0.502"));
+    EXPECT_EQ(QCoreApplication::organizationName(), QStringLiteral("Pellmark Studios"));
+    // Nothing shows it: the window keeps its caption.
+    EXPECT_EQ(Startup::GlobalMainForm()->windowTitle(), QStringLiteral("Wyndle"));
+}
+
 TEST_F(StartupTest, RegisterWritesTheAssociationsAndEndsWithoutAWindow) {
     // An instance is running: "-register" does not look for it.
     ASSERT_TRUE(Startup::Main(QString(), editors.factory()));
