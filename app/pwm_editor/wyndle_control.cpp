@@ -74,6 +74,7 @@ class WyndleControl::Operation {
                 control_.ReleaseConnection();
             }
             control_.SetProgress(0, 0);
+            control_.repaints.Flush();
         } catch (const std::exception&) {
             // Already reported where it was raised; the pointer must come back all the same.
         }
@@ -198,7 +199,7 @@ void WyndleControl::UpdateProgramInfo(int i) {
     if (programInfo[i]->text() != text) {
         programInfo[i]->setText(text);
         // No window messages are processed during a transfer.
-        programInfo[i]->repaint();
+        repaints.Changed(programInfo[i]);
     }
 }
 
@@ -210,7 +211,7 @@ void WyndleControl::SetProgress(int32_t done, int32_t total) {
     QLabel* label = programProgress.at(currentProgram);
     if (label->text() != text) {
         label->setText(text);
-        label->repaint();
+        repaints.Changed(label);
     }
 }
 
