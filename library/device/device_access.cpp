@@ -11,7 +11,7 @@ namespace {
 
 // The program-data record with its four string buffers, zeroed and signed before every use.
 struct ProgramRecord {
-    d2xx::ProgramData data;
+    d2xx::FT_PROGRAM_DATA data;
     char description[d2xx::kDescriptionSize];
     char manufacturer[d2xx::kManufacturerSize];
     char manufacturerId[d2xx::kManufacturerIdSize];
@@ -147,7 +147,7 @@ std::vector<uint32_t> ListLocations() {
     if (ft.CreateDeviceInfoList(&count) != d2xx::kOk || count == 0) {
         return locations;
     }
-    std::vector<d2xx::DeviceListNode> nodes(count);
+    std::vector<d2xx::FT_DEVICE_LIST_INFO_NODE> nodes(count);
     uint32_t listed = count;
     if (ft.GetDeviceInfoList(nodes.data(), &listed) == d2xx::kOk && listed != 0) {
         // Never read past the nodes we handed over, whatever count the driver reports.

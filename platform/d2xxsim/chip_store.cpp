@@ -98,6 +98,21 @@ bool ParseInto(const std::string& text, T& field) {
     return true;
 }
 
+// The names earlier versions wrote for the settings they kept.
+std::string LegacyKey(const std::string& key) {
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"vendorId", "VendorId"},   {"productId", "ProductId"}, {"maxPower", "MaxPower"},
+        {"invertRxd", "InvertRXD"}, {"invertTxd", "InvertTXD"}, {"highDriveIOs", "HighDriveIOs"},
+        {"rIsD2xx", "RIsD2XX"},
+    };
+    for (const auto& [old, name] : kNames) {
+        if (key == old) {
+            return name;
+        }
+    }
+    return key;
+}
+
 bool WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes) {
     const std::filesystem::path temporary = path.string() + ".new";
     {
@@ -121,30 +136,65 @@ bool ReadFile(const std::filesystem::path& path, std::string& bytes) {
     return !in.bad();
 }
 
+// The strings, and the one CBUS line that earlier versions wrote. Unknown keys (left for newer files)
+// pass.
+bool ParseOther(const std::string& key, const std::string& value, d2xxsim_eeprom& e) {
+    if (key == "description") {
+        return Unescape(value, e.description, sizeof e.description);
+    }
+    if (key == "manufacturer") {
+        return Unescape(value, e.manufacturer, sizeof e.manufacturer);
+    }
+    if (key == "manufacturerId") {
+        return Unescape(value, e.manufacturerId, sizeof e.manufacturerId);
+    }
+    if (key == "serialNumber") {
+        return Unescape(value, e.serialNumber, sizeof e.serialNumber);
+    }
+    if (key == "cbus") {
+        uint8_t* pins[5] = {&e.Cbus0, &e.Cbus1, &e.Cbus2, &e.Cbus3, &e.Cbus4};
+        std::istringstream parts(value);
+        std::string part;
+        int n = 0;
+        while (std::getline(parts, part, ',')) {
+            if (n == 5 || !ParseInto(part, *pins[n++])) {
+                return false;
+            }
+        }
+        return n == 5;
+    }
+    return true;
+}
+
 }  // namespace
 
 ChipStorage FactoryStorage(const ProductKind& kind, uint32_t locationId) {
     ChipStorage storage;
     d2xxsim_eeprom& e = storage.eeprom;
-    e.vendorId = kVendorId;
-    e.productId = kProductId;
+    e.VendorId = kVendorId;
+    e.ProductId = kProductId;
+    e.PnP = 1;
+    e.RemoteWakeup = 1;
+    e.EndpointSize = 64;
+    e.SerNumEnableR = 1;
     const FactoryIdentity& id = kind.identity;
+    const uint8_t* cbus = kFactoryCbus;
     if (id.programmedForLink) {
-        e.maxPower = 500;
-        e.invertRxd = 0;
-        e.invertTxd = 1;
-        for (int i = 0; i < 4; ++i) {
-            e.cbus[i] = kCbusIoMode;
-        }
-        e.cbus[4] = kFactoryCbus[4];
-        e.highDriveIOs = 1;
-        e.rIsD2xx = 1;
+        e.MaxPower = 500;
+        e.InvertTXD = 1;
+        e.HighDriveIOs = 1;
+        e.RIsD2XX = 1;
+        static constexpr uint8_t kLinkCbus[5] = {kCbusIoMode, kCbusIoMode, kCbusIoMode, kCbusIoMode,
+                                                 kFactoryCbus[4]};
+        cbus = kLinkCbus;
     } else {
-        e.maxPower = 90;
-        for (int i = 0; i < 5; ++i) {
-            e.cbus[i] = kFactoryCbus[i];
-        }
+        e.MaxPower = 90;
     }
+    e.Cbus0 = cbus[0];
+    e.Cbus1 = cbus[1];
+    e.Cbus2 = cbus[2];
+    e.Cbus3 = cbus[3];
+    e.Cbus4 = cbus[4];
     char digits[16];
     const uint32_t mask = id.serialDigits >= 8 ? 0xFFFFFFFFu : ((1u << (4 * id.serialDigits)) - 1);
     std::snprintf(digits, sizeof digits, "%0*X", id.serialDigits, locationId & mask);
@@ -165,16 +215,10 @@ bool EepromStringsTerminated(const d2xxsim_eeprom& e) {
 
 std::string EepromToText(const d2xxsim_eeprom& e) {
     std::ostringstream out;
-    char ids[64];
-    std::snprintf(ids, sizeof ids, "vendorId=0x%04X\nproductId=0x%04X\n", e.vendorId, e.productId);
-    out << "# Simulated link chip EEPROM\n" << ids;
-    out << "maxPower=" << e.maxPower << "\n";
-    out << "invertRxd=" << unsigned(e.invertRxd) << "\n";
-    out << "invertTxd=" << unsigned(e.invertTxd) << "\n";
-    out << "cbus=" << unsigned(e.cbus[0]) << "," << unsigned(e.cbus[1]) << "," << unsigned(e.cbus[2]) << ","
-        << unsigned(e.cbus[3]) << "," << unsigned(e.cbus[4]) << "\n";
-    out << "highDriveIOs=" << unsigned(e.highDriveIOs) << "\n";
-    out << "rIsD2xx=" << unsigned(e.rIsD2xx) << "\n";
+    out << "# Simulated link chip EEPROM\n";
+#define D2XXSIM_TEXT_OUT(type, name) out << #name "=" << unsigned(e.name) << "\n";
+    D2XXSIM_EEPROM_SETTINGS(D2XXSIM_TEXT_OUT)
+#undef D2XXSIM_TEXT_OUT
     out << "description=" << Escape(e.description) << "\n";
     out << "manufacturer=" << Escape(e.manufacturer) << "\n";
     out << "manufacturerId=" << Escape(e.manufacturerId) << "\n";
@@ -197,41 +241,20 @@ bool EepromFromText(const std::string& text, d2xxsim_eeprom& eeprom) {
         if (equals == std::string::npos) {
             return false;
         }
-        const std::string key = line.substr(0, equals);
+        const std::string key = LegacyKey(line.substr(0, equals));
         const std::string value = line.substr(equals + 1);
         bool ok = true;
-        if (key == "vendorId") {
-            ok = ParseInto(value, e.vendorId);
-        } else if (key == "productId") {
-            ok = ParseInto(value, e.productId);
-        } else if (key == "maxPower") {
-            ok = ParseInto(value, e.maxPower);
-        } else if (key == "invertRxd") {
-            ok = ParseInto(value, e.invertRxd);
-        } else if (key == "invertTxd") {
-            ok = ParseInto(value, e.invertTxd);
-        } else if (key == "highDriveIOs") {
-            ok = ParseInto(value, e.highDriveIOs);
-        } else if (key == "rIsD2xx") {
-            ok = ParseInto(value, e.rIsD2xx);
-        } else if (key == "cbus") {
-            std::istringstream parts(value);
-            std::string part;
-            int n = 0;
-            while (ok && std::getline(parts, part, ',')) {
-                ok = n < 5 && ParseInto(part, e.cbus[n++]);
-            }
-            ok = ok && n == 5;
-        } else if (key == "description") {
-            ok = Unescape(value, e.description, sizeof e.description);
-        } else if (key == "manufacturer") {
-            ok = Unescape(value, e.manufacturer, sizeof e.manufacturer);
-        } else if (key == "manufacturerId") {
-            ok = Unescape(value, e.manufacturerId, sizeof e.manufacturerId);
-        } else if (key == "serialNumber") {
-            ok = Unescape(value, e.serialNumber, sizeof e.serialNumber);
+        bool known = false;
+#define D2XXSIM_TEXT_IN(type, name)    \
+    if (!known && key == #name) {      \
+        known = true;                  \
+        ok = ParseInto(value, e.name); \
+    }
+        D2XXSIM_EEPROM_SETTINGS(D2XXSIM_TEXT_IN)
+#undef D2XXSIM_TEXT_IN
+        if (!known) {
+            ok = ParseOther(key, value, e);
         }
-        // Unknown keys are left for newer files.
         if (!ok) {
             return false;
         }

@@ -82,15 +82,7 @@ D2XXSIM_API int32_t d2xxsim_memory_read(uint32_t locationId, uint32_t offset, ui
     if (!chip || !chip->hasDevice() || (!out && length > 0)) {
         return -1;
     }
-    const std::vector<uint8_t>& memory = chip->memory();
-    if (offset >= memory.size()) {
-        return 0;
-    }
-    const uint32_t n = std::min<uint32_t>(length, static_cast<uint32_t>(memory.size() - offset));
-    if (n > 0) {
-        std::memcpy(out, memory.data() + offset, n);
-    }
-    return static_cast<int32_t>(n);
+    return d2xxsim::CopyBytes(chip->memory(), offset, out, length);
 }
 
 D2XXSIM_API int32_t d2xxsim_memory_write(uint32_t locationId, uint32_t offset, const uint8_t* bytes,
@@ -132,10 +124,15 @@ D2XXSIM_API int32_t d2xxsim_set_faults(uint32_t locationId, uint32_t faults) {
     return 1;
 }
 
-D2XXSIM_API int32_t d2xxsim_fault_reply(uint32_t locationId, uint32_t nth, int32_t kind, uint32_t delayMs) {
+D2XXSIM_API int32_t d2xxsim_fault_channel(uint32_t locationId, int32_t replyChannel, uint32_t nth,
+                                          int32_t kind, uint32_t delayMs) {
     Locked l;
     d2xxsim::SimChip* chip = l.sim.Chip(locationId);
-    return chip && chip->AddReplyFault(nth, kind, delayMs) ? 1 : 0;
+    return chip && chip->AddReplyFault(replyChannel, nth, kind, delayMs) ? 1 : 0;
+}
+
+D2XXSIM_API int32_t d2xxsim_fault_reply(uint32_t locationId, uint32_t nth, int32_t kind, uint32_t delayMs) {
+    return d2xxsim_fault_channel(locationId, -1, nth, kind, delayMs);
 }
 
 D2XXSIM_API int32_t d2xxsim_request_count(uint32_t locationId) {

@@ -22,10 +22,11 @@
 
 namespace d2xxsim {
 
-class Client {
+// The simulator as loaded in the test process: the file QVLIB_D2XX names (or the path given), with
+// functions bound by name. Throws when the file cannot be loaded or lacks a function.
+class Library {
   public:
-    // Loads the file QVLIB_D2XX names, or the given path.
-    explicit Client(std::string path = {}) {
+    explicit Library(std::string path = {}) {
         if (path.empty()) {
             const char* configured = std::getenv("QVLIB_D2XX");
             if (!configured || !*configured) {
@@ -38,6 +39,27 @@ class Client {
             const char* reason = dlerror();
             throw std::runtime_error("cannot load " + path + ": " + (reason ? reason : "unknown error"));
         }
+    }
+    ~Library() { dlclose(handle_); }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    template <typename Fn>
+    void Bind(Fn& fn, const char* name) const {
+        fn = reinterpret_cast<Fn>(dlsym(handle_, name));
+        if (!fn) {
+            throw std::runtime_error(std::string("the simulator has no function ") + name);
+        }
+    }
+
+  private:
+    void* handle_ = nullptr;
+};
+
+class Client {
+  public:
+    // Loads the file QVLIB_D2XX names, or the given path.
+    explicit Client(std::string path = {}) : library_(std::move(path)) {
         Bind(reset, "d2xxsim_reset");
         Bind(attach, "d2xxsim_attach");
         Bind(detach, "d2xxsim_detach");
@@ -50,12 +72,12 @@ class Client {
         Bind(memory_write, "d2xxsim_memory_write");
         Bind(line_state, "d2xxsim_line_state");
         Bind(set_faults, "d2xxsim_set_faults");
+        Bind(fault_channel, "d2xxsim_fault_channel");
         Bind(fault_reply, "d2xxsim_fault_reply");
         Bind(request_count, "d2xxsim_request_count");
         Bind(request_get, "d2xxsim_request_get");
         Bind(request_clear, "d2xxsim_request_clear");
     }
-    ~Client() { dlclose(handle_); }
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
@@ -71,6 +93,7 @@ class Client {
     decltype(&d2xxsim_memory_write) memory_write = nullptr;
     decltype(&d2xxsim_line_state) line_state = nullptr;
     decltype(&d2xxsim_set_faults) set_faults = nullptr;
+    decltype(&d2xxsim_fault_channel) fault_channel = nullptr;
     decltype(&d2xxsim_fault_reply) fault_reply = nullptr;
     decltype(&d2xxsim_request_count) request_count = nullptr;
     decltype(&d2xxsim_request_get) request_get = nullptr;
@@ -97,14 +120,10 @@ class Client {
   private:
     template <typename Fn>
     void Bind(Fn& fn, const char* name) {
-        fn = reinterpret_cast<Fn>(dlsym(handle_, name));
-        if (!fn) {
-            dlclose(handle_);
-            throw std::runtime_error(std::string("the simulator has no function ") + name);
-        }
+        library_.Bind(fn, name);
     }
 
-    void* handle_ = nullptr;
+    Library library_;
 };
 
 }  // namespace d2xxsim

@@ -22,16 +22,70 @@
 
 #define D2XXSIM_API extern "C" __attribute__((visibility("default")))
 
-// One chip's EEPROM as the simulator holds it. Strings are zero-terminated bytes (no code page).
+// Every setting in a chip's EEPROM, as X(type, name), named and ordered as in the driver's
+// program-data record (FT_PROGRAM_DATA, version 2). Cbus0..Cbus3 in I/O mode (10) is what CBUS
+// bit-bang, and so the device's reset line, needs.
+// clang-format off
+#define D2XXSIM_EEPROM_SETTINGS(X) \
+    X(uint16_t, VendorId) \
+    X(uint16_t, ProductId) \
+    X(uint16_t, MaxPower) \
+    X(uint16_t, PnP) \
+    X(uint16_t, SelfPowered) \
+    X(uint16_t, RemoteWakeup) \
+    X(uint8_t, Rev4) \
+    X(uint8_t, IsoIn) \
+    X(uint8_t, IsoOut) \
+    X(uint8_t, PullDownEnable) \
+    X(uint8_t, SerNumEnable) \
+    X(uint8_t, USBVersionEnable) \
+    X(uint16_t, USBVersion) \
+    X(uint8_t, Rev5) \
+    X(uint8_t, IsoInA) \
+    X(uint8_t, IsoInB) \
+    X(uint8_t, IsoOutA) \
+    X(uint8_t, IsoOutB) \
+    X(uint8_t, PullDownEnable5) \
+    X(uint8_t, SerNumEnable5) \
+    X(uint8_t, USBVersionEnable5) \
+    X(uint16_t, USBVersion5) \
+    X(uint8_t, AIsHighCurrent) \
+    X(uint8_t, BIsHighCurrent) \
+    X(uint8_t, IFAIsFifo) \
+    X(uint8_t, IFAIsFifoTar) \
+    X(uint8_t, IFAIsFastSer) \
+    X(uint8_t, AIsVCP) \
+    X(uint8_t, IFBIsFifo) \
+    X(uint8_t, IFBIsFifoTar) \
+    X(uint8_t, IFBIsFastSer) \
+    X(uint8_t, BIsVCP) \
+    X(uint8_t, UseExtOsc) \
+    X(uint8_t, HighDriveIOs) \
+    X(uint8_t, EndpointSize) \
+    X(uint8_t, PullDownEnableR) \
+    X(uint8_t, SerNumEnableR) \
+    X(uint8_t, InvertTXD) \
+    X(uint8_t, InvertRXD) \
+    X(uint8_t, InvertRTS) \
+    X(uint8_t, InvertCTS) \
+    X(uint8_t, InvertDTR) \
+    X(uint8_t, InvertDSR) \
+    X(uint8_t, InvertDCD) \
+    X(uint8_t, InvertRI) \
+    X(uint8_t, Cbus0) \
+    X(uint8_t, Cbus1) \
+    X(uint8_t, Cbus2) \
+    X(uint8_t, Cbus3) \
+    X(uint8_t, Cbus4) \
+    X(uint8_t, RIsD2XX)
+// clang-format on
+
+// One chip's EEPROM as the simulator holds it: every setting of the driver's record, and the four
+// strings as zero-terminated bytes (no code page).
 struct d2xxsim_eeprom {
-    uint16_t vendorId;
-    uint16_t productId;
-    uint16_t maxPower;  // mA
-    uint8_t invertRxd;
-    uint8_t invertTxd;
-    uint8_t cbus[5];  // CBUS0..CBUS4 functions; 10 is I/O mode, which CBUS bit-bang needs
-    uint8_t highDriveIOs;
-    uint8_t rIsD2xx;
+#define D2XXSIM_EEPROM_FIELD(type, name) type name;
+    D2XXSIM_EEPROM_SETTINGS(D2XXSIM_EEPROM_FIELD)
+#undef D2XXSIM_EEPROM_FIELD
     char description[64];
     char manufacturer[64];
     char manufacturerId[64];
@@ -73,12 +127,16 @@ enum {
     D2XXSIM_FAULT_FAIL_TIMEOUTS = 1 << 6,      // FT_SetTimeouts fails
 };
 
-// What happens to one reply frame of the device (d2xxsim_fault_reply).
+// What happens to one reply of the device (d2xxsim_fault_channel, d2xxsim_fault_reply).
 enum {
     D2XXSIM_REPLY_DROP = 1,       // never sent
     D2XXSIM_REPLY_DELAY = 2,      // reaches the host delayMs later than it would have
     D2XXSIM_REPLY_DUPLICATE = 3,  // sent twice
-    D2XXSIM_REPLY_CORRUPT = 4,    // sent with a wrong checksum, so the host drops it
+    D2XXSIM_REPLY_CORRUPT = 4,    // sent with a wrong frame checksum, so the host drops it
+    D2XXSIM_REPLY_SHORT = 5,      // the last payload byte is left off
+    D2XXSIM_REPLY_LONG = 6,       // one byte (0x5A) more at the end of the payload
+    // Kinds from here on are the product's own; its header lists them.
+    D2XXSIM_REPLY_PRODUCT = 16,
 };
 
 // Closes every handle, writes pending state to D2XXSIM_STATE, forgets every chip, fault and log,
@@ -119,8 +177,15 @@ D2XXSIM_API int32_t d2xxsim_line_state(uint32_t locationId, struct d2xxsim_line*
 // Replaces the chip's set of lasting faults (D2XXSIM_FAULT_* bits; 0 clears them). 1 on success.
 D2XXSIM_API int32_t d2xxsim_set_faults(uint32_t locationId, uint32_t faults);
 
-// Applies one D2XXSIM_REPLY_* fault to the nth reply frame the device sends from now on (1 is the
-// next one). delayMs is used by D2XXSIM_REPLY_DELAY only. Several may be pending. 1 on success.
+// Applies one D2XXSIM_REPLY_* fault (or one of the product's own kinds) to the nth reply the device
+// sends on replyChannel from now on (1 is the next one there; replyChannel -1 counts the replies on
+// every channel). delayMs is used by D2XXSIM_REPLY_DELAY only. Several may be pending; when two fall
+// on one reply the first set wins. Faults belong to the chip: they go when it is unplugged or the
+// simulator is reset. 1 on success; 0 for an unknown chip, a chip with no device behind it, nth 0, a
+// channel outside -1..255 or a kind the product does not have.
+D2XXSIM_API int32_t d2xxsim_fault_channel(uint32_t locationId, int32_t replyChannel, uint32_t nth,
+                                          int32_t kind, uint32_t delayMs);
+// The same on every channel: d2xxsim_fault_channel(locationId, -1, nth, kind, delayMs).
 D2XXSIM_API int32_t d2xxsim_fault_reply(uint32_t locationId, uint32_t nth, int32_t kind, uint32_t delayMs);
 
 // The log of packets the device received (every frame it decoded, in order, exit requests included).

@@ -13,6 +13,7 @@ ProductKind Wyndle() {
     kind.identification[1] = 1;    // minor id
     kind.identification[2] = 1;    // version 1.0
     kind.identification[3] = 0;
+    kind.ownReplyFaults = 2;  // wrong program, wrong offset
     return kind;
 }
 

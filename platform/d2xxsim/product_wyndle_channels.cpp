@@ -1,8 +1,7 @@
 // The Wyndle's own channels: two programs of PWM samples and the receiver number, kept in the device
-// memory (layout in wyndle_device.h), and the reply faults tests set on them.
+// memory (layout in wyndle_device.h), and the Wyndle's own reply faults.
 
 #include <algorithm>
-#include <map>
 #include <mutex>
 #include <vector>
 
@@ -25,20 +24,6 @@ constexpr uint8_t kReadSettingsRequest = 183;
 constexpr uint8_t kWriteSettingsRequest = 184;
 constexpr uint8_t kReplyOffset = 128;
 constexpr uint32_t kMaxBlock = 128;
-
-struct PendingFault {
-    uint8_t channel;
-    uint32_t remaining;  // replies on the channel still to pass before this one
-    int32_t kind;
-};
-
-// Pending faults by device memory, the one thing both the control side (through the chip) and the
-// channel handler (through its device) reach. Guarded by the simulator's mutex, which every D2XX
-// and control call holds.
-std::map<const Bytes*, std::vector<PendingFault>>& Faults() {
-    static std::map<const Bytes*, std::vector<PendingFault>> faults;
-    return faults;
-}
 
 uint16_t Read16(const Bytes& bytes, size_t at) {
     return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
@@ -73,15 +58,8 @@ void FactoryPrograms(Bytes& memory) {
 
 class WyndleChannels final : public ProductChannels {
   public:
-    ~WyndleChannels() override {
-        if (memory_) {
-            Faults().erase(memory_);
-        }
-    }
-
     void OnPacket(DeviceContext& device, uint8_t channel, const Bytes& request) override {
         Bytes& memory = device.Memory();
-        memory_ = &memory;
         if (memory.empty()) {
             FactoryPrograms(memory);
             device.MemoryChanged();
@@ -154,58 +132,25 @@ class WyndleChannels final : public ProductChannels {
         return request.size() >= minimumSize && request[0] <= 1;
     }
 
-    // Sends the reply to a request, through the fault a test set for it.
-    void Reply(DeviceContext& device, uint8_t requestChannel, Bytes payload) {
+    // Sends the reply to a request, with the Wyndle's own fault when a test set one for it.
+    static void Reply(DeviceContext& device, uint8_t requestChannel, Bytes payload) {
         const uint8_t channel = static_cast<uint8_t>(requestChannel - kReplyOffset);
-        int32_t fault = 0;
-        auto found = Faults().find(memory_);
-        if (found != Faults().end()) {
-            std::vector<PendingFault>& pending = found->second;
-            for (auto it = pending.begin(); it != pending.end();) {
-                if (it->channel != channel) {
-                    ++it;
-                } else if (it->remaining > 0) {
-                    --it->remaining;
-                    ++it;
-                } else {
-                    if (fault == 0) {
-                        fault = it->kind;
-                    }
-                    it = pending.erase(it);
-                }
-            }
-        }
-        switch (fault) {
-            case D2XXSIM_WYNDLE_WRONG_PROGRAM:
+        switch (device.NextReplyFault(channel)) {
+            case D2XXSIM_WYNDLE_REPLY_WRONG_PROGRAM:
                 if (!payload.empty()) {
                     payload[0] ^= 1;
                 }
                 break;
-            case D2XXSIM_WYNDLE_WRONG_OFFSET:
+            case D2XXSIM_WYNDLE_REPLY_WRONG_OFFSET:
                 if (payload.size() >= 3) {
                     Write16(payload, 1, Read16(payload, 1) + 1u);
                 }
-                break;
-            case D2XXSIM_WYNDLE_SHORT:
-                if (!payload.empty()) {
-                    payload.pop_back();
-                }
-                break;
-            case D2XXSIM_WYNDLE_LONG:
-                payload.push_back(0x5A);
-                break;
-            case D2XXSIM_WYNDLE_DROP:
-                return;
-            case D2XXSIM_WYNDLE_DUPLICATE:
-                device.Send(channel, payload);
                 break;
             default:
                 break;
         }
         device.Send(channel, payload);
     }
-
-    const Bytes* memory_ = nullptr;
 };
 
 const ChannelsRegistration registration{"wyndle", [] { return std::make_unique<WyndleChannels>(); }};
@@ -215,21 +160,25 @@ const ChannelsRegistration registration{"wyndle", [] { return std::make_unique<W
 
 D2XXSIM_API int32_t d2xxsim_wyndle_fault(uint32_t locationId, int32_t replyChannel, uint32_t nth,
                                          int32_t kind) {
+    static const int32_t kKinds[] = {D2XXSIM_WYNDLE_REPLY_WRONG_PROGRAM,
+                                     D2XXSIM_WYNDLE_REPLY_WRONG_OFFSET,
+                                     D2XXSIM_REPLY_SHORT,
+                                     D2XXSIM_REPLY_LONG,
+                                     D2XXSIM_REPLY_DROP,
+                                     D2XXSIM_REPLY_DUPLICATE};
     d2xxsim::Simulator& sim = d2xxsim::Simulator::Get();
     std::lock_guard<std::mutex> lock(sim.mutex());
     d2xxsim::SimChip* chip = sim.Chip(locationId);
     if (!chip || chip->kind().name != "wyndle") {
         return 0;
     }
-    const std::vector<uint8_t>* key = &chip->memory();
     if (replyChannel == 0) {
-        d2xxsim::Faults().erase(key);
+        chip->ClearReplyFaults();
         return 1;
     }
-    if (replyChannel < 50 || replyChannel > 56 || nth == 0 || kind < D2XXSIM_WYNDLE_WRONG_PROGRAM ||
+    if (replyChannel < 50 || replyChannel > 56 || kind < D2XXSIM_WYNDLE_WRONG_PROGRAM ||
         kind > D2XXSIM_WYNDLE_DUPLICATE) {
         return 0;
     }
-    d2xxsim::Faults()[key].push_back({static_cast<uint8_t>(replyChannel), nth - 1, kind});
-    return 1;
+    return chip->AddReplyFault(replyChannel, nth, kKinds[kind - 1], 0) ? 1 : 0;
 }

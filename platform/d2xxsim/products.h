@@ -25,6 +25,9 @@ class DeviceContext {
     // The device's own memory; it persists with the chip. Call MemoryChanged after changing it.
     virtual std::vector<uint8_t>& Memory() = 0;
     virtual void MemoryChanged() = 0;
+    // The fault a test set for the next reply on the channel (0 for none). Send applies the link's
+    // own kinds (D2XXSIM_REPLY_*); a product applies its own kinds to the reply before sending it.
+    virtual int32_t NextReplyFault(uint8_t channel) const = 0;
 };
 
 // The product's own channels. One instance per device; it lives as long as the chip is plugged in.
@@ -53,6 +56,7 @@ struct ProductKind {
     bool hasDevice = true;           // false: nothing answers behind the chip
     uint8_t identification[4] = {};  // major id, minor id, version major, version minor
     uint32_t initialMemorySize = 0;  // bytes of device memory when factory-fresh
+    int32_t ownReplyFaults = 0;      // the product's own reply fault kinds, from D2XXSIM_REPLY_PRODUCT
 };
 
 // Registers a kind; a later registration of the same name replaces it.

@@ -32,9 +32,14 @@ bool CopyIn(char (&field)[N], const char* source) {
     return true;
 }
 
-bool SignedForFt232r(const d2xx::ProgramData* data) {
-    return data && data->Signature1 == d2xx::kSignature1 && data->Signature2 == d2xx::kSignature2 &&
-           data->Version == d2xx::kProgramDataVersion && data->Description && data->Manufacturer &&
+uint8_t CbusPin(const d2xxsim_eeprom& e, int pin) {
+    const uint8_t pins[4] = {e.Cbus0, e.Cbus1, e.Cbus2, e.Cbus3};
+    return pins[pin];
+}
+
+bool SignedForFt232r(const ft::FT_PROGRAM_DATA* data) {
+    return data && data->Signature1 == 0 && data->Signature2 == 0xFFFFFFFF &&
+           data->Version >= ft::kProgramDataVersion && data->Description && data->Manufacturer &&
            data->ManufacturerId && data->SerialNumber;
 }
 
@@ -72,7 +77,7 @@ void SimChip::Close() {
     Pump(Clock::now());
     openHandle_ = 0;
     // Leaving bit-bang mode releases the reset line.
-    SetBitMode(0, d2xx::kBitModeReset);
+    SetBitMode(0, ft::FT_BITMODE_RESET);
     Flush();
 }
 
@@ -120,9 +125,9 @@ uint32_t SimChip::Readable(Clock::time_point now) const {
     return n;
 }
 
-d2xx::Status SimChip::Read(uint8_t* buffer, uint32_t wanted, uint32_t* read) {
+ft::FT_STATUS SimChip::Read(uint8_t* buffer, uint32_t wanted, uint32_t* read) {
     if (!buffer || !read) {
-        return kInvalidParameter;
+        return ft::FT_INVALID_PARAMETER;
     }
     *read = 0;
     Clock::time_point now = Clock::now();
@@ -151,18 +156,18 @@ d2xx::Status SimChip::Read(uint8_t* buffer, uint32_t wanted, uint32_t* read) {
         toHost_.pop_front();
     }
     *read = n;
-    return d2xx::kOk;
+    return ft::FT_OK;
 }
 
-d2xx::Status SimChip::Write(const uint8_t* bytes, uint32_t count, uint32_t* written) {
+ft::FT_STATUS SimChip::Write(const uint8_t* bytes, uint32_t count, uint32_t* written) {
     if (!written || (!bytes && count > 0)) {
-        return kInvalidParameter;
+        return ft::FT_INVALID_PARAMETER;
     }
     *written = 0;
     const Clock::time_point now = Clock::now();
     Pump(now);
     if (faults_ & D2XXSIM_FAULT_FAIL_WRITES) {
-        return kIoError;
+        return ft::FT_IO_ERROR;
     }
     const uint64_t writeId = nextWriteId_++;
     Clock::time_point t = paced_ ? std::max(now, toDeviceFree_) : now;
@@ -177,7 +182,7 @@ d2xx::Status SimChip::Write(const uint8_t* bytes, uint32_t count, uint32_t* writ
     lastWriteSize_ = count;
     *written = count;
     Pump(now);
-    return d2xx::kOk;
+    return ft::FT_OK;
 }
 
 void SimChip::SetBaudRate(uint32_t baudRate) {
@@ -196,26 +201,26 @@ void SimChip::SetFlowControl(uint16_t flowControl) {
     flowControl_ = flowControl;
 }
 
-d2xx::Status SimChip::SetTimeouts(uint32_t readTimeoutMs, uint32_t writeTimeoutMs) {
+ft::FT_STATUS SimChip::SetTimeouts(uint32_t readTimeoutMs, uint32_t writeTimeoutMs) {
     if (faults_ & D2XXSIM_FAULT_FAIL_TIMEOUTS) {
-        return kIoError;
+        return ft::FT_IO_ERROR;
     }
     readTimeoutMs_ = readTimeoutMs;
     writeTimeoutMs_ = writeTimeoutMs;
     ++timeoutSets_;
-    return d2xx::kOk;
+    return ft::FT_OK;
 }
 
-d2xx::Status SimChip::GetStatus(uint32_t* receiveBytes, uint32_t* transmitBytes, uint32_t* events) {
+ft::FT_STATUS SimChip::GetStatus(uint32_t* receiveBytes, uint32_t* transmitBytes, uint32_t* events) {
     if (!receiveBytes || !transmitBytes || !events) {
-        return kInvalidParameter;
+        return ft::FT_INVALID_PARAMETER;
     }
     const Clock::time_point now = Clock::now();
     Pump(now);
     *receiveBytes = Readable(now);
     *transmitBytes = static_cast<uint32_t>(toDevice_.size());
     *events = 0;
-    return d2xx::kOk;
+    return ft::FT_OK;
 }
 
 void SimChip::SetBitMode(uint8_t mask, uint8_t mode) {
@@ -226,11 +231,11 @@ void SimChip::SetBitMode(uint8_t mask, uint8_t mode) {
     // The device is held in reset while one of the CBUS pins wired to its reset line is an output
     // driven low. Only pins in I/O mode in the EEPROM follow bit-bang.
     bool held = false;
-    if (mode == d2xx::kBitModeCbusBitBang) {
+    if (mode == ft::FT_BITMODE_CBUS_BITBANG) {
         for (int pin = 0; pin < 4; ++pin) {
             const bool output = (mask >> (4 + pin)) & 1;
             const bool high = (mask >> pin) & 1;
-            if (storage_.eeprom.cbus[pin] == kCbusIoMode && output && !high) {
+            if (CbusPin(storage_.eeprom, pin) == kCbusIoMode && output && !high) {
                 held = true;
             }
         }
@@ -254,59 +259,41 @@ void SimChip::SetBitMode(uint8_t mask, uint8_t mode) {
     }
 }
 
-d2xx::Status SimChip::ReadEeprom(d2xx::ProgramData* data) const {
+ft::FT_STATUS SimChip::ReadEeprom(ft::FT_PROGRAM_DATA* data) const {
     if (faults_ & D2XXSIM_FAULT_REFUSE_EEPROM) {
-        return kIoError;
+        return ft::FT_IO_ERROR;
     }
     if (!SignedForFt232r(data)) {
-        return kInvalidParameter;
+        return ft::FT_INVALID_PARAMETER;
     }
     const d2xxsim_eeprom& e = storage_.eeprom;
-    data->VendorId = e.vendorId;
-    data->ProductId = e.productId;
-    data->MaxPower = e.maxPower;
-    data->InvertRXD = e.invertRxd;
-    data->InvertTXD = e.invertTxd;
-    data->Cbus0 = e.cbus[0];
-    data->Cbus1 = e.cbus[1];
-    data->Cbus2 = e.cbus[2];
-    data->Cbus3 = e.cbus[3];
-    data->Cbus4 = e.cbus[4];
-    data->HighDriveIOs = e.highDriveIOs;
-    data->RIsD2XX = e.rIsD2xx;
+#define D2XXSIM_COPY_OUT(type, name) data->name = e.name;
+    D2XXSIM_EEPROM_SETTINGS(D2XXSIM_COPY_OUT)
+#undef D2XXSIM_COPY_OUT
     CopyOut(data->Description, e.description);
     CopyOut(data->Manufacturer, e.manufacturer);
     CopyOut(data->ManufacturerId, e.manufacturerId);
     CopyOut(data->SerialNumber, e.serialNumber);
-    return d2xx::kOk;
+    return ft::FT_OK;
 }
 
-d2xx::Status SimChip::ProgramEeprom(const d2xx::ProgramData* data) {
+ft::FT_STATUS SimChip::ProgramEeprom(const ft::FT_PROGRAM_DATA* data) {
     if (faults_ & D2XXSIM_FAULT_REFUSE_EEPROM) {
-        return kIoError;
+        return ft::FT_IO_ERROR;
     }
     if (!SignedForFt232r(data)) {
-        return kInvalidParameter;
+        return ft::FT_INVALID_PARAMETER;
     }
     d2xxsim_eeprom e = storage_.eeprom;
     if (!CopyIn(e.description, data->Description) || !CopyIn(e.manufacturer, data->Manufacturer) ||
         !CopyIn(e.manufacturerId, data->ManufacturerId) || !CopyIn(e.serialNumber, data->SerialNumber)) {
-        return kInvalidParameter;
+        return ft::FT_INVALID_PARAMETER;
     }
-    e.vendorId = data->VendorId;
-    e.productId = data->ProductId;
-    e.maxPower = data->MaxPower;
-    e.invertRxd = data->InvertRXD;
-    e.invertTxd = data->InvertTXD;
-    e.cbus[0] = data->Cbus0;
-    e.cbus[1] = data->Cbus1;
-    e.cbus[2] = data->Cbus2;
-    e.cbus[3] = data->Cbus3;
-    e.cbus[4] = data->Cbus4;
-    e.highDriveIOs = data->HighDriveIOs;
-    e.rIsD2xx = data->RIsD2XX;
+#define D2XXSIM_COPY_IN(type, name) e.name = data->name;
+    D2XXSIM_EEPROM_SETTINGS(D2XXSIM_COPY_IN)
+#undef D2XXSIM_COPY_IN
     WriteEeprom(e);
-    return d2xx::kOk;
+    return ft::FT_OK;
 }
 
 void SimChip::WriteEeprom(const d2xxsim_eeprom& eeprom) {
@@ -321,8 +308,14 @@ void SimChip::SetFaults(uint32_t faults) {
     }
 }
 
-bool SimChip::AddReplyFault(uint32_t nth, int32_t kind, uint32_t delayMs) {
-    return device_ && device_->AddReplyFault(nth, kind, delayMs);
+bool SimChip::AddReplyFault(int32_t channel, uint32_t nth, int32_t kind, uint32_t delayMs) {
+    return device_ && device_->AddReplyFault(channel, nth, kind, delayMs);
+}
+
+void SimChip::ClearReplyFaults() {
+    if (device_) {
+        device_->ClearReplyFaults();
+    }
 }
 
 d2xxsim_line SimChip::Line() {

@@ -12,19 +12,12 @@
 #include <memory>
 #include <string>
 
-#include "library/device/d2xx.h"
 #include "platform/d2xxsim/chip_store.h"
+#include "platform/d2xxsim/d2xx_api.h"
 #include "platform/d2xxsim/d2xxsim_control.h"
 #include "platform/d2xxsim/sim_device.h"
 
 namespace d2xxsim {
-
-// Driver status codes the simulator answers with besides success.
-constexpr d2xx::Status kInvalidHandle = 1;
-constexpr d2xx::Status kDeviceNotFound = 2;
-constexpr d2xx::Status kDeviceNotOpened = 3;
-constexpr d2xx::Status kIoError = 4;
-constexpr d2xx::Status kInvalidParameter = 6;
 
 class SimChip : private HostLine {
   public:
@@ -37,27 +30,30 @@ class SimChip : private HostLine {
     uint32_t location() const { return location_; }
     const ProductKind& kind() const { return kind_; }
     bool hasDevice() const { return device_ != nullptr; }
+    // The product's own channels of the device behind the chip; null when there are none.
+    ProductChannels* channels() const { return device_ ? device_->channels() : nullptr; }
 
     // The handle open on the chip, 0 when none.
     uintptr_t openHandle() const { return openHandle_; }
     void Open(uintptr_t handle);
     void Close();
 
-    d2xx::Status Read(uint8_t* buffer, uint32_t wanted, uint32_t* read);
-    d2xx::Status Write(const uint8_t* bytes, uint32_t count, uint32_t* written);
+    ft::FT_STATUS Read(uint8_t* buffer, uint32_t wanted, uint32_t* read);
+    ft::FT_STATUS Write(const uint8_t* bytes, uint32_t count, uint32_t* written);
     void SetBaudRate(uint32_t baudRate);
     void SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits, uint8_t parity);
     void SetFlowControl(uint16_t flowControl);
-    d2xx::Status SetTimeouts(uint32_t readTimeoutMs, uint32_t writeTimeoutMs);
-    d2xx::Status GetStatus(uint32_t* receiveBytes, uint32_t* transmitBytes, uint32_t* events);
+    ft::FT_STATUS SetTimeouts(uint32_t readTimeoutMs, uint32_t writeTimeoutMs);
+    ft::FT_STATUS GetStatus(uint32_t* receiveBytes, uint32_t* transmitBytes, uint32_t* events);
     void SetBitMode(uint8_t mask, uint8_t mode);
-    d2xx::Status ReadEeprom(d2xx::ProgramData* data) const;
-    d2xx::Status ProgramEeprom(const d2xx::ProgramData* data);
+    ft::FT_STATUS ReadEeprom(ft::FT_PROGRAM_DATA* data) const;
+    ft::FT_STATUS ProgramEeprom(const ft::FT_PROGRAM_DATA* data);
 
     // Control.
     uint32_t faults() const { return faults_; }
     void SetFaults(uint32_t faults);
-    bool AddReplyFault(uint32_t nth, int32_t kind, uint32_t delayMs);
+    bool AddReplyFault(int32_t channel, uint32_t nth, int32_t kind, uint32_t delayMs);
+    void ClearReplyFaults();
     d2xxsim_line Line();
     const d2xxsim_eeprom& eeprom() const { return storage_.eeprom; }
     void WriteEeprom(const d2xxsim_eeprom& eeprom);

@@ -12,26 +12,6 @@ constexpr uint8_t kHousekeepingChannel = 1;
 constexpr uint8_t kAcknowledgeChannel = 126;
 constexpr uint8_t kExitChannel = 127;
 
-void PushEscaped(uint8_t b, std::vector<uint8_t>& out) {
-    if (qvlib::IsEscaped(b)) {
-        out.push_back(qvlib::kFrameEscape);
-        out.push_back(b & 0xDF);
-    } else {
-        out.push_back(b);
-    }
-}
-
-// The frame of the packet bytes, with the given checksum in place of the right one.
-std::vector<uint8_t> FrameWithChecksum(const std::vector<uint8_t>& bytes, uint8_t checksum) {
-    std::vector<uint8_t> frame{qvlib::kFrameFlag};
-    for (uint8_t b : bytes) {
-        PushEscaped(b, frame);
-    }
-    PushEscaped(checksum, frame);
-    frame.push_back(qvlib::kFrameFlag);
-    return frame;
-}
-
 }  // namespace
 
 SimDevice::SimDevice(const ProductKind& kind, std::vector<uint8_t>& memory, HostLine& line)
@@ -41,23 +21,20 @@ SimDevice::~SimDevice() = default;
 
 void SimDevice::Receive(uint8_t byte, uint64_t writeId, Clock::time_point at) {
     now_ = at;
-    if (decoder_.IsInFrame() || byte == qvlib::kFrameFlag) {
-        decoder_.Feed(byte);
-        if (decoder_.IsComplete()) {
-            qvlib::Packet packet;
-            const bool formed = qvlib::Packet::FromFrameBody(decoder_.body(), packet);
-            decoder_.Reset();
-            if (formed) {
-                OnPacket(packet);
+    switch (decoder_.Feed(byte)) {
+        case frames::Decoder::Result::Packet:
+            OnPacket(decoder_.packet());
+            break;
+        case frames::Decoder::Result::Hello:
+            // The first hello byte of a write answers for the whole burst.
+            if (!sawHello_ || writeId != lastHelloWrite_) {
+                sawHello_ = true;
+                lastHelloWrite_ = writeId;
+                OnHello();
             }
-        }
-    } else if (byte == qvlib::kHelloByte) {
-        // The first hello byte of a write answers for the whole burst.
-        if (!sawHello_ || writeId != lastHelloWrite_) {
-            sawHello_ = true;
-            lastHelloWrite_ = writeId;
-            OnHello();
-        }
+            break;
+        case frames::Decoder::Result::Nothing:
+            break;
     }
 }
 
@@ -70,12 +47,42 @@ void SimDevice::Restart() {
     }
 }
 
-bool SimDevice::AddReplyFault(uint32_t nth, int32_t kind, uint32_t delayMs) {
-    if (nth == 0 || kind < D2XXSIM_REPLY_DROP || kind > D2XXSIM_REPLY_CORRUPT) {
+bool SimDevice::AddReplyFault(int32_t channel, uint32_t nth, int32_t kind, uint32_t delayMs) {
+    const bool linkKind = kind >= D2XXSIM_REPLY_DROP && kind <= D2XXSIM_REPLY_LONG;
+    const bool productKind =
+        kind >= D2XXSIM_REPLY_PRODUCT && kind < D2XXSIM_REPLY_PRODUCT + kind_.ownReplyFaults;
+    if (nth == 0 || channel < -1 || channel > 255 || !(linkKind || productKind)) {
         return false;
     }
-    replyFaults_.push_back({replies_ + nth, kind, delayMs});
+    replyFaults_.push_back({channel, nth - 1, kind, delayMs});
     return true;
+}
+
+int32_t SimDevice::NextReplyFault(uint8_t channel) const {
+    for (const ReplyFault& f : replyFaults_) {
+        if ((f.channel == -1 || f.channel == channel) && f.remaining == 0) {
+            return f.kind;
+        }
+    }
+    return 0;
+}
+
+SimDevice::ReplyFault SimDevice::TakeReplyFault(uint8_t channel) {
+    ReplyFault hit;
+    for (auto it = replyFaults_.begin(); it != replyFaults_.end();) {
+        if (it->channel != -1 && it->channel != channel) {
+            ++it;
+        } else if (it->remaining > 0) {
+            --it->remaining;
+            ++it;
+        } else {
+            if (hit.kind == 0) {
+                hit = *it;
+            }
+            it = replyFaults_.erase(it);
+        }
+    }
+    return hit;
 }
 
 bool SimDevice::TakeMemoryChanged() {
@@ -87,7 +94,7 @@ bool SimDevice::TakeMemoryChanged() {
 void SimDevice::OnHello() {
     ++hellos_;
     if (!(faults_ & D2XXSIM_FAULT_NO_ECHO)) {
-        line_.ToHost({qvlib::kHelloByte}, now_);
+        line_.ToHost({frames::kHello}, now_);
     }
     if (!negotiated_ && !(faults_ & D2XXSIM_FAULT_NO_IDENTIFICATION)) {
         const uint8_t* id = kind_.identification;
@@ -100,13 +107,14 @@ void SimDevice::OnHello() {
     }
 }
 
-void SimDevice::OnPacket(const qvlib::Packet& packet) {
-    const std::vector<uint8_t> payload(packet.payload.data(), packet.payload.data() + packet.payload.size());
-    requests_.push_back({packet.channel, payload});
+void SimDevice::OnPacket(const std::vector<uint8_t>& packet) {
+    const uint8_t channel = packet[0];
+    const std::vector<uint8_t> payload(packet.begin() + 1, packet.end());
+    requests_.push_back({channel, payload});
 
-    switch (packet.channel) {
+    switch (channel) {
         case kExitChannel:
-            if (packet.payload.empty()) {
+            if (payload.empty()) {
                 Send(kAcknowledgeChannel, {});
                 negotiated_ = false;
             }
@@ -116,44 +124,39 @@ void SimDevice::OnPacket(const qvlib::Packet& packet) {
             return;
         default:
             if (channels_) {
-                channels_->OnPacket(*this, packet.channel, payload);
+                channels_->OnPacket(*this, channel, payload);
             }
     }
 }
 
 void SimDevice::Send(uint8_t channel, const std::vector<uint8_t>& payload) {
-    std::vector<uint8_t> bytes{channel};
-    bytes.insert(bytes.end(), payload.begin(), payload.end());
-    const uint8_t checksum = qvlib::FrameChecksum(bytes.data(), static_cast<uint32_t>(bytes.size()));
-
-    const uint64_t reply = ++replies_;
-    int32_t fault = 0;
-    uint32_t delayMs = 0;
-    auto it = std::find_if(replyFaults_.begin(), replyFaults_.end(),
-                           [reply](const ReplyFault& f) { return f.reply == reply; });
-    if (it != replyFaults_.end()) {
-        fault = it->kind;
-        delayMs = it->delayMs;
-    }
-    replyFaults_.erase(std::remove_if(replyFaults_.begin(), replyFaults_.end(),
-                                      [reply](const ReplyFault& f) { return f.reply <= reply; }),
-                       replyFaults_.end());
-
-    switch (fault) {
+    ++replies_;
+    const ReplyFault fault = TakeReplyFault(channel);
+    std::vector<uint8_t> packet(1 + payload.size());
+    packet[0] = channel;
+    std::copy(payload.begin(), payload.end(), packet.begin() + 1);
+    switch (fault.kind) {
         case D2XXSIM_REPLY_DROP:
             return;
-        case D2XXSIM_REPLY_CORRUPT:
-            SendFrame(FrameWithChecksum(bytes, static_cast<uint8_t>(checksum ^ 0x55)), 0);
-            return;
-        case D2XXSIM_REPLY_DUPLICATE:
-            SendFrame(FrameWithChecksum(bytes, checksum), 0);
-            SendFrame(FrameWithChecksum(bytes, checksum), 0);
-            return;
-        case D2XXSIM_REPLY_DELAY:
-            SendFrame(FrameWithChecksum(bytes, checksum), delayMs);
-            return;
+        case D2XXSIM_REPLY_SHORT:
+            if (packet.size() > 1) {
+                packet.pop_back();
+            }
+            break;
+        case D2XXSIM_REPLY_LONG:
+            packet.push_back(0x5A);
+            break;
         default:
-            SendFrame(FrameWithChecksum(bytes, checksum), 0);
+            break;
+    }
+    uint8_t checksum = frames::Checksum(packet.data(), packet.size());
+    if (fault.kind == D2XXSIM_REPLY_CORRUPT) {
+        checksum ^= 0x55;
+    }
+    const std::vector<uint8_t> frame = frames::FrameWithChecksum(packet, checksum);
+    SendFrame(frame, fault.kind == D2XXSIM_REPLY_DELAY ? fault.delayMs : 0);
+    if (fault.kind == D2XXSIM_REPLY_DUPLICATE) {
+        SendFrame(frame, 0);
     }
 }
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "library/link/frame_codec.h"
+#include "platform/d2xxsim/frame_codec.h"
 #include "platform/d2xxsim/products.h"
 
 namespace d2xxsim {
@@ -46,8 +46,13 @@ class SimDevice : private DeviceContext {
 
     // D2XXSIM_FAULT_* bits that concern the device.
     void SetFaults(uint32_t faults) { faults_ = faults; }
-    bool AddReplyFault(uint32_t nth, int32_t kind, uint32_t delayMs);
+    // A fault on the nth reply on the channel (-1: on any channel); false when the kind is not one of
+    // the link's or the product's own.
+    bool AddReplyFault(int32_t channel, uint32_t nth, int32_t kind, uint32_t delayMs);
+    void ClearReplyFaults() { replyFaults_.clear(); }
 
+    // The product's own channels; null when it has none.
+    ProductChannels* channels() const { return channels_.get(); }
     bool negotiated() const { return negotiated_; }
     uint32_t hellos() const { return hellos_; }
     uint32_t replies() const { return static_cast<uint32_t>(replies_); }
@@ -59,22 +64,26 @@ class SimDevice : private DeviceContext {
     void Send(uint8_t channel, const std::vector<uint8_t>& payload) override;
     std::vector<uint8_t>& Memory() override { return memory_; }
     void MemoryChanged() override { memoryChanged_ = true; }
+    int32_t NextReplyFault(uint8_t channel) const override;
 
     void OnHello();
-    void OnPacket(const qvlib::Packet& packet);
+    void OnPacket(const std::vector<uint8_t>& packet);
     void SendFrame(const std::vector<uint8_t>& frame, uint32_t delayMs);
 
     struct ReplyFault {
-        uint64_t reply;
-        int32_t kind;
-        uint32_t delayMs;
+        int32_t channel = -1;    // -1: any
+        uint32_t remaining = 0;  // replies on the channel to pass before the one hit
+        int32_t kind = 0;
+        uint32_t delayMs = 0;
     };
+    // Takes the fault of a reply now sent on the channel, and counts the reply for the others.
+    ReplyFault TakeReplyFault(uint8_t channel);
 
     const ProductKind& kind_;
     std::vector<uint8_t>& memory_;
     HostLine& line_;
     std::unique_ptr<ProductChannels> channels_;
-    qvlib::FrameDecoder decoder_;
+    frames::Decoder decoder_;
     bool negotiated_ = false;
     uint64_t lastHelloWrite_ = 0;
     bool sawHello_ = false;

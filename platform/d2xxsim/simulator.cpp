@@ -37,11 +37,30 @@ std::vector<std::string> ConfiguredKinds() {
     return kinds;
 }
 
-uintptr_t HandleValue(d2xx::Handle handle) {
+// The node's strings may be shorter than the EEPROM's: cut, always terminated.
+template <size_t N, size_t M>
+void CopyCut(char (&target)[N], const char (&source)[M]) {
+    const size_t length = std::min(strnlen(source, M), N - 1);
+    std::memcpy(target, source, length);
+    target[length] = '\0';
+}
+
+uintptr_t HandleValue(ft::FT_HANDLE handle) {
     return reinterpret_cast<uintptr_t>(handle);
 }
 
 }  // namespace
+
+int32_t CopyBytes(const std::vector<uint8_t>& bytes, uint32_t offset, uint8_t* out, uint32_t length) {
+    if (offset >= bytes.size()) {
+        return 0;
+    }
+    const uint32_t n = std::min<uint32_t>(length, static_cast<uint32_t>(bytes.size() - offset));
+    if (n > 0) {
+        std::memcpy(out, bytes.data() + offset, n);
+    }
+    return static_cast<int32_t>(n);
+}
 
 Simulator& Simulator::Get() {
     static Simulator simulator;
@@ -146,65 +165,73 @@ SimChip* Simulator::ChipAt(int32_t index) {
     return chips_[static_cast<size_t>(index)].get();
 }
 
-d2xx::Status Simulator::ListNodes(d2xx::DeviceListNode* nodes, uint32_t* count) const {
+ft::FT_STATUS Simulator::ListNodes(ft::FT_DEVICE_LIST_INFO_NODE* nodes, uint32_t* count) const {
     if (!nodes || !count) {
-        return kInvalidParameter;
+        return ft::FT_INVALID_PARAMETER;
     }
     const uint32_t n = std::min<uint32_t>(*count, ChipCount());
     for (uint32_t i = 0; i < n; ++i) {
-        std::memset(&nodes[i], 0, sizeof nodes[i]);
-        nodes[i].LocId = chips_[i]->location();
+        const SimChip& chip = *chips_[i];
+        ft::FT_DEVICE_LIST_INFO_NODE& node = nodes[i];
+        std::memset(&node, 0, sizeof node);
+        node.Flags = chip.openHandle() != 0 ? ft::FT_FLAGS_OPENED : 0;
+        node.Type = ft::FT_DEVICE_232R;
+        node.ID = (uint32_t{chip.eeprom().VendorId} << 16) | chip.eeprom().ProductId;
+        node.LocId = chip.location();
+        CopyCut(node.SerialNumber, chip.eeprom().serialNumber);
+        CopyCut(node.Description, chip.eeprom().description);
+        node.ftHandle = reinterpret_cast<ft::FT_HANDLE>(chip.openHandle());
     }
     *count = n;
-    return d2xx::kOk;
+    return ft::FT_OK;
 }
 
-d2xx::Status Simulator::OpenByLocation(uint32_t locationId, d2xx::Handle* handle) {
+ft::FT_STATUS Simulator::OpenByLocation(uint32_t locationId, ft::FT_HANDLE* handle) {
     if (!handle) {
-        return kInvalidParameter;
+        return ft::FT_INVALID_PARAMETER;
     }
     *handle = nullptr;
     SimChip* chip = Chip(locationId);
     if (!chip) {
-        return kDeviceNotFound;
+        return ft::FT_DEVICE_NOT_FOUND;
     }
     // One handle at a time, as on real hardware.
     if (chip->openHandle() != 0 || (chip->faults() & D2XXSIM_FAULT_REFUSE_OPEN)) {
-        return kDeviceNotOpened;
+        return ft::FT_DEVICE_NOT_OPENED;
     }
     const uintptr_t value = nextHandle_++;
     handles_[value] = locationId;
     chip->Open(value);
-    *handle = reinterpret_cast<d2xx::Handle>(value);
-    return d2xx::kOk;
+    *handle = reinterpret_cast<ft::FT_HANDLE>(value);
+    return ft::FT_OK;
 }
 
-SimChip* Simulator::ChipFor(d2xx::Handle handle, d2xx::Status& status) {
+SimChip* Simulator::ChipFor(ft::FT_HANDLE handle, ft::FT_STATUS& status) {
     auto it = handles_.find(HandleValue(handle));
     if (it == handles_.end()) {
-        status = kInvalidHandle;
+        status = ft::FT_INVALID_HANDLE;
         return nullptr;
     }
     SimChip* chip = Chip(it->second);
     if (!chip || chip->openHandle() != it->first) {
-        status = kIoError;
+        status = ft::FT_IO_ERROR;
         return nullptr;
     }
-    status = d2xx::kOk;
+    status = ft::FT_OK;
     return chip;
 }
 
-d2xx::Status Simulator::Close(d2xx::Handle handle) {
+ft::FT_STATUS Simulator::Close(ft::FT_HANDLE handle) {
     auto it = handles_.find(HandleValue(handle));
     if (it == handles_.end()) {
-        return kInvalidHandle;
+        return ft::FT_INVALID_HANDLE;
     }
     SimChip* chip = Chip(it->second);
     if (chip && chip->openHandle() == it->first) {
         chip->Close();
     }
     handles_.erase(it);
-    return d2xx::kOk;
+    return ft::FT_OK;
 }
 
 }  // namespace d2xxsim

@@ -15,6 +15,9 @@
 
 namespace d2xxsim {
 
+// Copies up to length bytes from offset into out (for the control API); returns how many.
+int32_t CopyBytes(const std::vector<uint8_t>& bytes, uint32_t offset, uint8_t* out, uint32_t length);
+
 class Simulator {
   public:
     // The instance, configured from the environment at its first use.
@@ -25,12 +28,12 @@ class Simulator {
 
     // D2XX side.
     uint32_t ChipCount() const { return static_cast<uint32_t>(chips_.size()); }
-    d2xx::Status ListNodes(d2xx::DeviceListNode* nodes, uint32_t* count) const;
-    d2xx::Status OpenByLocation(uint32_t locationId, d2xx::Handle* handle);
+    ft::FT_STATUS ListNodes(ft::FT_DEVICE_LIST_INFO_NODE* nodes, uint32_t* count) const;
+    ft::FT_STATUS OpenByLocation(uint32_t locationId, ft::FT_HANDLE* handle);
     // The chip the handle is open on; null with the status to answer when the handle is unknown or
     // its chip was unplugged.
-    SimChip* ChipFor(d2xx::Handle handle, d2xx::Status& status);
-    d2xx::Status Close(d2xx::Handle handle);
+    SimChip* ChipFor(ft::FT_HANDLE handle, ft::FT_STATUS& status);
+    ft::FT_STATUS Close(ft::FT_HANDLE handle);
 
     // Control side.
     void Reset();

@@ -1,8 +1,7 @@
 #pragma once
 
 // The simulated Wyndle: where its two programs and its receiver number lie in the device memory
-// (d2xxsim_memory_read and d2xxsim_memory_write see this layout), and the reply faults of its own
-// channels for tests.
+// (d2xxsim_memory_read and d2xxsim_memory_write see this layout), and its own reply faults for tests.
 //
 // Requests and replies (a 16-bit value low byte first, "prog" 0 or 1):
 //   178 [prog]                         -> 50 [prog, length low, length high]
@@ -36,20 +35,26 @@ constexpr uint32_t kMemorySize = 5 + 2 * kMaxSamples;
 
 }  // namespace d2xxsim::wyndle
 
-// What happens to one reply of the Wyndle's own channels (d2xxsim_wyndle_fault).
+// The Wyndle's own reply faults for d2xxsim_fault_channel, besides the link's D2XXSIM_REPLY_* kinds.
 enum {
-    D2XXSIM_WYNDLE_WRONG_PROGRAM = 1,  // the program byte names the other program (50 and 51)
-    D2XXSIM_WYNDLE_WRONG_OFFSET = 2,   // the offset is one higher (51)
-    D2XXSIM_WYNDLE_SHORT = 3,          // the last payload byte is left off
-    D2XXSIM_WYNDLE_LONG = 4,           // one byte more than it should carry
-    D2XXSIM_WYNDLE_DROP = 5,           // not sent at all
-    D2XXSIM_WYNDLE_DUPLICATE = 6,      // sent twice
+    D2XXSIM_WYNDLE_REPLY_WRONG_PROGRAM =
+        D2XXSIM_REPLY_PRODUCT,          // the program byte names the other one (50, 51)
+    D2XXSIM_WYNDLE_REPLY_WRONG_OFFSET,  // the offset is one higher (51)
 };
 
-// Applies a D2XXSIM_WYNDLE_* fault to the nth reply on replyChannel (50..56) that the Wyndle at the
-// location sends from now on (1 is the next one). Several may be pending. replyChannel 0 clears every
-// pending fault of the chip (a device that answered a request also drops its faults when it goes
-// away; tests clear them when they start). 1 on success; 0 for an unknown chip, a chip that is not a
-// Wyndle or a bad argument.
+// The Wyndle's earlier fault call, for the tests written against it: d2xxsim_fault_channel on a
+// Wyndle's reply channel (50..56), with these kinds.
+enum {
+    D2XXSIM_WYNDLE_WRONG_PROGRAM = 1,  // D2XXSIM_WYNDLE_REPLY_WRONG_PROGRAM
+    D2XXSIM_WYNDLE_WRONG_OFFSET = 2,   // D2XXSIM_WYNDLE_REPLY_WRONG_OFFSET
+    D2XXSIM_WYNDLE_SHORT = 3,          // D2XXSIM_REPLY_SHORT
+    D2XXSIM_WYNDLE_LONG = 4,           // D2XXSIM_REPLY_LONG
+    D2XXSIM_WYNDLE_DROP = 5,           // D2XXSIM_REPLY_DROP
+    D2XXSIM_WYNDLE_DUPLICATE = 6,      // D2XXSIM_REPLY_DUPLICATE
+};
+
+// Applies the fault to the nth reply on replyChannel (50..56) that the Wyndle at the location sends
+// from now on; replyChannel 0 clears every pending reply fault of the chip. 1 on success; 0 for an
+// unknown chip, a chip that is not a Wyndle or a bad argument.
 D2XXSIM_API int32_t d2xxsim_wyndle_fault(uint32_t locationId, int32_t replyChannel, uint32_t nth,
                                          int32_t kind);

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 
-#include "platform/d2xxsim/tests/simulated_link.h"
+#include "tools/testsupport/simulated_link.h"
 
 namespace {
 
@@ -126,14 +127,15 @@ TEST_F(DeviceExports, IdentityStringsComeBackAsTheChipsBytes) {
     }
 }
 
-TEST_F(DeviceExports, ProgramDeviceRewritesTheIdentityAndKeepsTheRest) {
+TEST_F(DeviceExports, ProgramDeviceRewritesTheIdentityAndKeepsEveryOtherSetting) {
     const uint32_t location = sim().attach("blank", 0);
+    // Every setting a value of its own, none of them one that programming writes, so a field read or
+    // written at the wrong place in the record shows.
     d2xxsim_eeprom before = sim().Eeprom(location);
-    before.vendorId = 0x1234;
-    before.productId = 0x5678;
-    before.invertRxd = 1;
-    before.invertTxd = 0;
-    before.cbus[4] = 7;
+    int n = 0;
+#define SEED_SETTING(type, name) before.name = static_cast<type>(0x20 + n++);
+    D2XXSIM_EEPROM_SETTINGS(SEED_SETTING)
+#undef SEED_SETTING
     ASSERT_EQ(sim().eeprom_write(location, &before), 1);
 
     // With no device open the EEPROM cannot be read: nothing is written.
@@ -143,25 +145,66 @@ TEST_F(DeviceExports, ProgramDeviceRewritesTheIdentityAndKeepsTheRest) {
     QVLib::EnumerateDevices();
     ASSERT_EQ(QVLib::OpenDevice(0), -1);
     EXPECT_EQ(QVLib::ProgramDevice("Wyndle", "Pellmark", "PK", "PK00000A1"), -1);
+
+    d2xxsim_eeprom expected = before;
+    expected.InvertRXD = 0;
+    expected.InvertTXD = 1;
+    expected.Cbus0 = expected.Cbus1 = expected.Cbus2 = expected.Cbus3 = 10;
+    expected.HighDriveIOs = 1;
+    expected.RIsD2XX = 1;
+    expected.MaxPower = 500;
     const d2xxsim_eeprom after = sim().Eeprom(location);
+#define SAME_SETTING(type, name) EXPECT_EQ(after.name, expected.name) << #name;
+    D2XXSIM_EEPROM_SETTINGS(SAME_SETTING)
+#undef SAME_SETTING
     EXPECT_STREQ(after.description, "Wyndle");
     EXPECT_STREQ(after.manufacturer, "Pellmark");
     EXPECT_STREQ(after.manufacturerId, "PK");
     EXPECT_STREQ(after.serialNumber, "PK00000A1");
-    EXPECT_EQ(after.invertRxd, 0);
-    EXPECT_EQ(after.invertTxd, 1);
-    for (int pin = 0; pin < 4; ++pin) {
-        EXPECT_EQ(after.cbus[pin], 10) << "CBUS" << pin;
-    }
-    EXPECT_EQ(after.highDriveIOs, 1);
-    EXPECT_EQ(after.rIsD2xx, 1);
-    EXPECT_EQ(after.maxPower, 500);
-    EXPECT_EQ(after.vendorId, 0x1234);
-    EXPECT_EQ(after.productId, 0x5678);
-    EXPECT_EQ(after.cbus[4], 7);
 
-    // The library's list is not changed by programming.
+    // The library's list is not changed by programming; the next listing reads the new strings whole.
     EXPECT_EQ(InfoAt(0).description, u"FT232R USB UART");
+    QVLib::CloseDevice();
+    QVLib::EnumerateDevices();
+    const Identity programmed = InfoAt(0);
+    EXPECT_EQ(programmed.description, u"Wyndle");
+    EXPECT_EQ(programmed.manufacturer, u"Pellmark");
+    EXPECT_EQ(programmed.manufacturerId, u"PK");
+    EXPECT_EQ(programmed.serialNumber, u"PK00000A1");
+}
+
+TEST_F(DeviceExports, EveryListedChipComesBackAsTheSimulatorSetIt) {
+    // Plugged in out of order, so the driver's list and the library's differ.
+    const uint32_t locations[] = {0x5003, 0x5001, 0x5002};
+    for (int chips : {2, 3}) {
+        SCOPED_TRACE(chips);
+        Plug("");
+        std::map<uint32_t, std::string> serials;
+        for (int i = 0; i < chips; ++i) {
+            const uint32_t location = locations[i];
+            ASSERT_EQ(sim().attach("wyndle", location), location);
+            d2xxsim_eeprom eeprom = sim().Eeprom(location);
+            const std::string serial = "SN" + std::to_string(location) + std::string(20, 'x');
+            SetString(eeprom.serialNumber, sizeof eeprom.serialNumber, serial);
+            SetString(eeprom.description, sizeof eeprom.description, "Chip at " + std::to_string(location));
+            ASSERT_EQ(sim().eeprom_write(location, &eeprom), 1);
+            serials[location] = serial;
+        }
+        QVLib::EnumerateDevices();
+        ASSERT_EQ(QVLib::GetDeviceCount(), chips);
+        int index = 0;
+        for (const auto& [location, serial] : serials) {
+            const Identity info = InfoAt(index);
+            EXPECT_EQ(info.serialNumber, std::u16string(serial.begin(), serial.end()));
+            const std::string description = "Chip at " + std::to_string(location);
+            EXPECT_EQ(info.description, std::u16string(description.begin(), description.end()));
+            // Opening the index opens the chip at that location.
+            ASSERT_EQ(QVLib::OpenDevice(index), -1);
+            EXPECT_EQ(sim().Line(location).open, 1);
+            QVLib::CloseDevice();
+            ++index;
+        }
+    }
 }
 
 TEST_F(DeviceExports, ProgramDeviceFailsWhenTheChipRefuses) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "library/link/frame_codec.h"
+#include "tools/testsupport/frame_vectors.h"
 
 namespace {
 
@@ -48,23 +49,13 @@ struct Receiver {
 };
 
 TEST(FrameCodec, KnownFramesEncodeAndDecode) {
-    struct Case {
-        Bytes packet;
-        Bytes frame;
-    } cases[] = {
-        {{0x00}, {0x7E, 0x00, 0x08, 0x7E}},
-        {{0x01}, {0x7E, 0x01, 0x09, 0x7E}},
-        {{0x7E}, {0x7E, 0x7D, 0x5E, 0x76, 0x7E}},
-        {{0x76}, {0x7E, 0x76, 0x7D, 0x5E, 0x7E}},
-        {{0x94, 0x06, 0xFF}, {0x7E, 0x94, 0x06, 0x7D, 0xDF, 0xE8, 0x7E}},
-        {{0x7F, 0xAA}, {0x7E, 0x7D, 0x5F, 0x7D, 0x8A, 0x11, 0x7E}},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(Encode(c.packet), c.frame);
+    for (const auto& v : qvtest::frames::EncodedPackets()) {
+        SCOPED_TRACE(v.what);
+        EXPECT_EQ(Encode(v.packet), v.frame);
         Receiver r;
-        r.Feed(c.frame);
+        r.Feed(v.frame);
         ASSERT_EQ(r.packets.size(), 1u);
-        EXPECT_EQ(r.packets[0], c.packet);
+        EXPECT_EQ(r.packets[0], v.packet);
     }
 }
 
@@ -73,36 +64,12 @@ TEST(FrameCodec, ChecksumOfNothingIsOne) {
 }
 
 TEST(FrameCodec, DecoderRules) {
-    struct Case {
-        const char* what;
-        Bytes stream;
-        std::vector<Bytes> packets;
-    } cases[] = {
-        {"a run of flags", {0x7E, 0x7E, 0x00, 0x08, 0x7E}, {{0x00}}},
-        {"raw hello inside a frame", {0x7E, 0x00, 0xAA, 0x08, 0x7E}, {{0x00}}},
-        {"raw 0xFF inside a frame", {0x7E, 0x00, 0xFF, 0x08, 0x7E}, {{0x00}}},
-        {"wrong checksum, then a good frame", {0x7E, 0x00, 0x09, 0x7E, 0x7E, 0x01, 0x09, 0x7E}, {{0x01}}},
-        // The flag that ends a bad frame does not open the next one.
-        {"bad frame's flag opens nothing", {0x7E, 0x00, 0x09, 0x7E, 0x01, 0x09, 0x7E}, {}},
-        {"escape pending at the closing flag", {0x7E, 0x00, 0x08, 0x7D, 0x7E}, {}},
-        {"empty body after the checksum", {0x7E, 0x01, 0x7E}, {}},
-        {"escaped byte restored by OR 0x20", {0x7E, 0x7D, 0x41, 0x69, 0x7E}, {{0x61}}},
-        {"double escape stays pending", {0x7E, 0x7D, 0x7D, 0x5E, 0x76, 0x7E}, {{0x7E}}},
-        {"raw 0x7F stored unchanged", {0x7E, 0x7F, 0x77, 0x7E}, {{0x7F}}},
-        {"noise outside frames", {0x12, 0x34, 0x7E, 0x00, 0x08, 0x7E, 0x56}, {{0x00}}},
-    };
-    for (const auto& c : cases) {
+    for (const auto& v : qvtest::frames::DecodedStreams()) {
         Receiver r;
-        r.Feed(c.stream);
-        EXPECT_EQ(r.packets, c.packets) << c.what;
+        r.Feed(v.stream);
+        EXPECT_EQ(r.packets, v.packets) << v.what;
+        EXPECT_EQ(r.hellos, v.hellos) << v.what;
     }
-}
-
-TEST(FrameCodec, HelloBetweenFramesIsSeenAndHarmless) {
-    Receiver r;
-    r.Feed({0x7E, 0x00, 0x08, 0x7E, 0xAA, 0x7E, 0x01, 0x09, 0x7E});
-    EXPECT_EQ(r.hellos, 1);
-    EXPECT_EQ(r.packets, (std::vector<Bytes>{{0x00}, {0x01}}));
 }
 
 TEST(FrameCodec, RandomPacketsRoundTrip) {
@@ -111,7 +78,8 @@ TEST(FrameCodec, RandomPacketsRoundTrip) {
         Bytes packet(1 + rng() % 300);
         for (auto& b : packet) {
             // Bias towards the escaped set so every escape path is exercised.
-            b = (rng() % 4 == 0) ? Bytes{0x7D, 0x7E, 0x7F, 0xAA, 0xFF}[rng() % 5] : static_cast<uint8_t>(rng());
+            b = (rng() % 4 == 0) ? Bytes{0x7D, 0x7E, 0x7F, 0xAA, 0xFF}[rng() % 5]
+                                 : static_cast<uint8_t>(rng());
         }
         const Bytes frame = Encode(packet);
         for (size_t i = 1; i + 1 < frame.size(); ++i) {
@@ -144,7 +112,8 @@ TEST(FrameCodec, RandomStreamsNeverYieldABadChecksum) {
                     Bytes plain;
                     bool escape = false;
                     for (uint8_t r : raw) {
-                        if (r == 0xFF || r == 0xAA) continue;
+                        if (r == 0xFF || r == 0xAA)
+                            continue;
                         if (r == 0x7D) {
                             escape = true;
                             continue;

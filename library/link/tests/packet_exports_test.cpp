@@ -5,7 +5,7 @@
 #include <chrono>
 #include <vector>
 
-#include "platform/d2xxsim/tests/simulated_link.h"
+#include "tools/testsupport/simulated_link.h"
 
 namespace {
 

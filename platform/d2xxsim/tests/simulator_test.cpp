@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
-#include "platform/d2xxsim/tests/simulated_link.h"
+#include "platform/d2xxsim/d2xx_api.h"
+#include "tools/testsupport/simulated_link.h"
 
 namespace {
 
@@ -20,10 +24,7 @@ class Simulator : public qvtest::SimulatedLink {
     // Greets the open device once and returns the packets that came back, and whether it echoed.
     std::vector<Received> Greet(bool* echoed = nullptr) {
         EXPECT_EQ(QVLib::SendHello(125), -1);
-        std::vector<Received> packets;
-        for (Received r = ReceiveOne(); r.channel != -1; r = ReceiveOne()) {
-            packets.push_back(r);
-        }
+        const std::vector<Received> packets = ReceiveAll();
         if (echoed) {
             *echoed = QVLib::ReceivedHello() == 1;
         }
@@ -47,6 +48,36 @@ TEST_F(Simulator, ConfiguredChipsGetLocationsInListOrder) {
     EXPECT_EQ(sim().attach("toaster", 0), 0u);
     EXPECT_EQ(sim().attach("wyndle", 0x1002), 0u);
     EXPECT_EQ(sim().attach("wyndle", 0), 0x1004u);
+}
+
+TEST_F(Simulator, TheDeviceListCarriesEveryChipInThePublishedLayout) {
+    namespace ft = d2xxsim::ft;
+    Plug("wyndle,blank");
+    QVLib::EnumerateDevices();
+    ASSERT_EQ(QVLib::OpenDevice(0), -1);
+    void* driver = dlopen(std::getenv("QVLIB_D2XX"), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(driver, nullptr);
+    const auto list =
+        reinterpret_cast<decltype(&FT_GetDeviceInfoList)>(dlsym(driver, "FT_GetDeviceInfoList"));
+    ASSERT_NE(list, nullptr);
+    ft::FT_DEVICE_LIST_INFO_NODE nodes[3];
+    uint32_t count = 3;
+    ASSERT_EQ(list(nodes, &count), ft::FT_OK);
+    dlclose(driver);
+    ASSERT_EQ(count, 2u);
+
+    EXPECT_EQ(nodes[0].LocId, 0x1001u);
+    EXPECT_EQ(nodes[0].Flags, ft::FT_FLAGS_OPENED);
+    EXPECT_EQ(nodes[0].Type, ft::FT_DEVICE_232R);
+    EXPECT_EQ(nodes[0].ID, 0x04036001u);
+    EXPECT_STREQ(nodes[0].SerialNumber, "PK0001001");
+    EXPECT_STREQ(nodes[0].Description, "Wyndle");
+    EXPECT_EQ(reinterpret_cast<intptr_t>(nodes[0].ftHandle), QVLib::GetDevice());
+    EXPECT_EQ(nodes[1].LocId, 0x1002u);
+    EXPECT_EQ(nodes[1].Flags, 0u);
+    EXPECT_STREQ(nodes[1].SerialNumber, "A0001002");
+    EXPECT_STREQ(nodes[1].Description, "FT232R USB UART");
+    EXPECT_EQ(nodes[1].ftHandle, nullptr);
 }
 
 TEST_F(Simulator, EachProductIdentifiesItself) {
@@ -141,6 +172,29 @@ TEST_F(Simulator, ReplyFaultsHitTheNthReply) {
     EXPECT_EQ(sim().fault_reply(sim().chip_location(0), 1, 99, 0), 0);
 }
 
+TEST_F(Simulator, ReplyFaultsOnAChannelHitEveryProduct) {
+    for (const char* kind : {"wyndle", "lumet"}) {
+        SCOPED_TRACE(kind);
+        Plug(kind);
+        const uint32_t location = OpenOnly();
+        // The identification is the first reply on channel 0; exit acknowledgements go on 126.
+        devices.FaultReply(location, 0, 1, D2XXSIM_REPLY_DROP);
+        devices.FaultReply(location, 126, 2, D2XXSIM_REPLY_LONG);
+        EXPECT_TRUE(Greet().empty());
+        EXPECT_EQ(Greet().size(), 0u) << "a device that sent its identification waits for an exit";
+        QVLib::SendPacket(127, nullptr, 0);
+        EXPECT_EQ(ReceiveAll(), (std::vector<Received>{{126, {}}}));
+        QVLib::SendPacket(127, nullptr, 0);
+        EXPECT_EQ(ReceiveAll(), (std::vector<Received>{{126, {0x5A}}}));
+    }
+    // Nothing answers behind a blank chip, so nothing there takes a fault.
+    const uint32_t blank = devices.Attach("blank");
+    EXPECT_EQ(sim().fault_channel(blank, 0, 1, D2XXSIM_REPLY_DROP, 0), 0);
+    EXPECT_EQ(sim().fault_channel(sim().chip_location(0), 256, 1, D2XXSIM_REPLY_DROP, 0), 0);
+    EXPECT_EQ(sim().fault_channel(sim().chip_location(0), 0, 1, D2XXSIM_REPLY_PRODUCT + 10, 0), 0)
+        << "a kind the product does not have";
+}
+
 TEST_F(Simulator, ADelayedReplyHoldsBackTheOnesAfterIt) {
     Plug("wyndle");
     const uint32_t location = OpenOnly();
@@ -167,13 +221,13 @@ TEST_F(Simulator, TheResetLineNeedsTheCbusPinsInIoMode) {
     ASSERT_EQ(Greet().size(), 1u);
 
     d2xxsim_eeprom eeprom = sim().Eeprom(location);
-    eeprom.cbus[0] = eeprom.cbus[1] = eeprom.cbus[2] = eeprom.cbus[3] = 1;
+    eeprom.Cbus0 = eeprom.Cbus1 = eeprom.Cbus2 = eeprom.Cbus3 = 1;
     sim().eeprom_write(location, &eeprom);
     QVLib::ResetDevice();
     EXPECT_EQ(sim().Line(location).resetPulses, 0u);
     EXPECT_EQ(sim().Line(location).negotiated, 1);
 
-    eeprom.cbus[2] = 10;  // one pin wired for bit-bang is enough
+    eeprom.Cbus2 = 10;  // one pin wired for bit-bang is enough
     sim().eeprom_write(location, &eeprom);
     QVLib::ResetDevice();
     EXPECT_EQ(sim().Line(location).resetPulses, 1u);
@@ -233,6 +287,24 @@ TEST_F(Simulator, TheStateFolderKeepsChipsBetweenRuns) {
     Plug("wyndle,wyndle");
     EXPECT_STREQ(sim().Eeprom(0x1001).description, "Wyndle");
     EXPECT_EQ(sim().memory_size(0x1002), 0);
+}
+
+TEST_F(Simulator, AStateFileOfAnEarlierVersionStillLoads) {
+    qvtest::TempDir state;
+    std::ofstream(state.path() / "chip-00001001-wyndle.eeprom")
+        << "vendorId=0x0403\nproductId=0x6001\nmaxPower=400\ninvertRxd=1\ninvertTxd=0\n"
+           "cbus=10,10,10,1,5\nhighDriveIOs=0\nrIsD2xx=1\ndescription=Old%20one\n";
+    Plug("wyndle", state.path().string());
+    const d2xxsim_eeprom e = sim().Eeprom(0x1001);
+    EXPECT_EQ(e.MaxPower, 400);
+    EXPECT_EQ(e.InvertRXD, 1);
+    EXPECT_EQ(e.InvertTXD, 0);
+    EXPECT_EQ(e.Cbus2, 10);
+    EXPECT_EQ(e.Cbus3, 1);
+    EXPECT_EQ(e.Cbus4, 5);
+    EXPECT_EQ(e.HighDriveIOs, 0);
+    EXPECT_STREQ(e.description, "Old one");
+    EXPECT_STREQ(e.serialNumber, "PK0001001") << "what the file leaves out stays as from the factory";
 }
 
 TEST_F(Simulator, AMalformedStateFileIsLeftAloneAndTheChipStartsFresh) {

@@ -4,8 +4,9 @@
 
 #include <numeric>
 
-#include "platform/d2xxsim/tests/simulated_link.h"
 #include "platform/d2xxsim/wyndle_client.h"
+#include "platform/d2xxsim/wyndle_device.h"
+#include "tools/testsupport/simulated_link.h"
 
 namespace {
 
@@ -18,17 +19,12 @@ class WyndleChannels : public qvtest::SimulatedLink {
         SimulatedLink::SetUp();
         Plug("wyndle");
         location_ = OpenOnly();
-        wyndle_.fault(location_, 0, 0, 0);
     }
 
     // Sends one request and returns every packet that came back.
     std::vector<Received> Ask(int32_t channel, const Bytes& payload) {
         QVLib::SendPacket(channel, payload.data(), static_cast<int32_t>(payload.size()));
-        std::vector<Received> replies;
-        for (Received r = ReceiveOne(); r.channel != -1; r = ReceiveOne()) {
-            replies.push_back(r);
-        }
-        return replies;
+        return ReceiveAll();
     }
 
     // The only reply to a request; channel -1 when none came.
@@ -39,19 +35,13 @@ class WyndleChannels : public qvtest::SimulatedLink {
     }
 
     void SeedProgram(int program, const Bytes& samples) {
-        const Bytes length{static_cast<uint8_t>(samples.size() % 256),
-                           static_cast<uint8_t>(samples.size() / 256)};
-        ASSERT_EQ(sim().memory_write(location_, layout::LengthOffset(program), length.data(), 2), 1);
-        ASSERT_EQ(sim().memory_write(location_, layout::SamplesOffset(program), samples.data(),
-                                     static_cast<uint32_t>(samples.size())),
-                  1);
+        devices.Seed(
+            location_, layout::LengthOffset(program),
+            {static_cast<uint8_t>(samples.size() % 256), static_cast<uint8_t>(samples.size() / 256)});
+        devices.Seed(location_, layout::SamplesOffset(program), samples);
     }
 
-    Bytes Memory(uint32_t offset, uint32_t length) {
-        Bytes out(length);
-        EXPECT_EQ(sim().memory_read(location_, offset, out.data(), length), static_cast<int32_t>(length));
-        return out;
-    }
+    Bytes Memory(uint32_t offset, uint32_t length) { return devices.Memory(location_, offset, length); }
 
     static Bytes Ramp(size_t n) {
         Bytes samples(n);
@@ -59,7 +49,6 @@ class WyndleChannels : public qvtest::SimulatedLink {
         return samples;
     }
 
-    d2xxsim::WyndleClient wyndle_;
     uint32_t location_ = 0;
 };
 
@@ -160,38 +149,64 @@ TEST_F(WyndleChannels, FaultsChangeTheNthReplyOnTheirChannel) {
     };
     const Bytes good{0, 2, 0, 3, 4};
     const Case cases[] = {
-        {D2XXSIM_WYNDLE_WRONG_PROGRAM, {{51, {1, 2, 0, 3, 4}}}},
-        {D2XXSIM_WYNDLE_WRONG_OFFSET, {{51, {0, 3, 0, 3, 4}}}},
-        {D2XXSIM_WYNDLE_SHORT, {{51, {0, 2, 0, 3}}}},
-        {D2XXSIM_WYNDLE_LONG, {{51, {0, 2, 0, 3, 4, 0x5A}}}},
-        {D2XXSIM_WYNDLE_DROP, {}},
-        {D2XXSIM_WYNDLE_DUPLICATE, {{51, good}, {51, good}}},
+        {D2XXSIM_WYNDLE_REPLY_WRONG_PROGRAM, {{51, {1, 2, 0, 3, 4}}}},
+        {D2XXSIM_WYNDLE_REPLY_WRONG_OFFSET, {{51, {0, 3, 0, 3, 4}}}},
+        {D2XXSIM_REPLY_SHORT, {{51, {0, 2, 0, 3}}}},
+        {D2XXSIM_REPLY_LONG, {{51, {0, 2, 0, 3, 4, 0x5A}}}},
+        {D2XXSIM_REPLY_DROP, {}},
+        {D2XXSIM_REPLY_CORRUPT, {}},
+        {D2XXSIM_REPLY_DUPLICATE, {{51, good}, {51, good}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         // The second read is the one hit; a length request between does not count.
-        ASSERT_EQ(wyndle_.fault(location_, 51, 2, c.kind), 1);
+        devices.FaultReply(location_, 51, 2, c.kind);
         EXPECT_EQ(AskOne(179, {0, 2, 0, 2}).payload, good);
         EXPECT_EQ(AskOne(178, {0}).payload, (Bytes{0, 10, 0}));
-        const std::vector<Received> replies = Ask(179, {0, 2, 0, 2});
-        ASSERT_EQ(replies.size(), c.replies.size());
-        for (size_t i = 0; i < replies.size(); ++i) {
-            EXPECT_EQ(replies[i].channel, c.replies[i].channel);
-            EXPECT_EQ(replies[i].payload, c.replies[i].payload);
-        }
+        EXPECT_EQ(Ask(179, {0, 2, 0, 2}), c.replies);
         EXPECT_EQ(AskOne(179, {0, 2, 0, 2}).payload, good) << "a fault hits one reply";
     }
+    EXPECT_EQ(sim().fault_channel(location_, 51, 1, D2XXSIM_REPLY_PRODUCT + 2, 0), 0) << "no such kind";
+}
+
+TEST_F(WyndleChannels, FaultsBelongToTheirChip) {
+    SeedProgram(0, Ramp(10));
+    const uint32_t other = devices.Attach("wyndle");
+    devices.FaultReply(location_, 50, 1, D2XXSIM_REPLY_DROP);
+    devices.FaultReply(other, 50, 1, D2XXSIM_REPLY_DROP);
+
+    // Unplugged and plugged in again, the chip comes back with its memory but without the faults;
+    // the other chip keeps its own.
+    devices.Detach(location_);
+    QVLib::CloseDevice();
+    ASSERT_EQ(devices.Attach("wyndle", location_), location_);
+    QVLib::EnumerateDevices();
+    ASSERT_EQ(QVLib::OpenDevice(0), -1);
+    EXPECT_EQ(AskOne(178, {0}).payload, (Bytes{0, 10, 0}));
+    EXPECT_EQ(sim().Line(location_).open, 1);
+    ASSERT_EQ(QVLib::OpenDevice(1), -1);
+    EXPECT_EQ(AskOne(178, {0}).channel, -1);
+    EXPECT_EQ(AskOne(178, {0}).channel, 50);
+}
+
+TEST_F(WyndleChannels, TheEarlierFaultCallMapsOntoTheChipsFaults) {
+    SeedProgram(0, Ramp(10));
+    d2xxsim::WyndleClient wyndle;
+    ASSERT_EQ(wyndle.fault(location_, 51, 1, D2XXSIM_WYNDLE_WRONG_OFFSET), 1);
+    EXPECT_EQ(AskOne(179, {0, 2, 0, 2}).payload, (Bytes{0, 3, 0, 3, 4}));
+    ASSERT_EQ(wyndle.fault(location_, 50, 1, D2XXSIM_WYNDLE_DROP), 1);
+    EXPECT_EQ(AskOne(178, {0}).channel, -1);
 
     // Clearing forgets what is pending; bad arguments and other chips are refused.
-    ASSERT_EQ(wyndle_.fault(location_, 51, 1, D2XXSIM_WYNDLE_DROP), 1);
-    ASSERT_EQ(wyndle_.fault(location_, 0, 0, 0), 1);
-    EXPECT_EQ(AskOne(179, {0, 2, 0, 2}).payload, good);
-    EXPECT_EQ(wyndle_.fault(location_, 57, 1, D2XXSIM_WYNDLE_DROP), 0);
-    EXPECT_EQ(wyndle_.fault(location_, 51, 0, D2XXSIM_WYNDLE_DROP), 0);
-    EXPECT_EQ(wyndle_.fault(location_, 51, 1, 99), 0);
-    const uint32_t lumet = sim().attach("lumet", 0);
-    EXPECT_EQ(wyndle_.fault(lumet, 51, 1, D2XXSIM_WYNDLE_DROP), 0);
-    EXPECT_EQ(wyndle_.fault(0x7777, 51, 1, D2XXSIM_WYNDLE_DROP), 0);
+    ASSERT_EQ(wyndle.fault(location_, 51, 1, D2XXSIM_WYNDLE_DROP), 1);
+    ASSERT_EQ(wyndle.fault(location_, 0, 0, 0), 1);
+    EXPECT_EQ(AskOne(179, {0, 2, 0, 2}).payload, (Bytes{0, 2, 0, 3, 4}));
+    EXPECT_EQ(wyndle.fault(location_, 57, 1, D2XXSIM_WYNDLE_DROP), 0);
+    EXPECT_EQ(wyndle.fault(location_, 51, 0, D2XXSIM_WYNDLE_DROP), 0);
+    EXPECT_EQ(wyndle.fault(location_, 51, 1, 99), 0);
+    const uint32_t lumet = devices.Attach("lumet");
+    EXPECT_EQ(wyndle.fault(lumet, 51, 1, D2XXSIM_WYNDLE_DROP), 0);
+    EXPECT_EQ(wyndle.fault(0x7777, 51, 1, D2XXSIM_WYNDLE_DROP), 0);
 }
 
 }  // namespace
