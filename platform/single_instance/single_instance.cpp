@@ -131,18 +131,18 @@ void SingleInstance::OnConnection() {
                 // Handled from the event loop, not inside the socket's own signal: a handler may run an
                 // event loop (a prompt while the document opens) in which the sender quits or dies and
                 // its socket is deleted. The answer goes only to a sender still there.
-                const QPointer<QLocalSocket> sender(socket);
+                const QPointer<QLocalSocket> from(socket);
                 QMetaObject::invokeMethod(
                     this,
-                    [this, sender, kind, tag, data] {
+                    [this, from, kind, tag, data] {
                         if (kind == kForeground) {
                             emit ForegroundRequested();
                         } else {
                             emit CopyDataReceived(tag, data);
                         }
-                        if (sender && sender->state() == QLocalSocket::ConnectedState) {
-                            sender->write("\1", 1);
-                            sender->flush();
+                        if (from && from->state() == QLocalSocket::ConnectedState) {
+                            from->write("\1", 1);
+                            from->flush();
                         }
                     },
                     Qt::QueuedConnection);
