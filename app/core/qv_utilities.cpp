@@ -153,7 +153,8 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// The number at the start of text, "." as the decimal point, spaces and tabs ignored; 0 for none.
+}  // namespace
+
 double LeadingNumber(const QString& text) {
     std::string chars;
     for (const QChar c : text) {
@@ -206,7 +207,14 @@ double LeadingNumber(const QString& text) {
     return negative ? -value : value;
 }
 
-}  // namespace
+double ParseNumber(const QString& text) {
+    bool ok = false;
+    const double localeValue = QLocale().toDouble(text, &ok);
+    if (ok && !std::isnan(localeValue)) {
+        return localeValue;
+    }
+    return LeadingNumber(text);
+}
 
 double ParseDouble(const QString& text) {
     bool ok = false;

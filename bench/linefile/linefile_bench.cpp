@@ -126,6 +126,8 @@ int main() {
     std::printf("bzip2 -9 -c         %8.3f %7.2f\n", compress, megabytes / compress);
     std::printf("SerReadLoad         %8.3f %7.2f   %6.2fx\n", load, megabytes / load, load / decompress);
     std::printf("bzip2 -dc           %8.3f %7.2f\n", decompress, megabytes / decompress);
+    std::printf("save ratio %.2f, load ratio %.2f (our time over the bzip2 command's)\n", save / compress,
+                load / decompress);
 
     fs::remove_all(folder);
     return 0;

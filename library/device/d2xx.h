@@ -20,7 +20,6 @@ constexpr uint32_t kOpenByLocation = 4;
 // FT_SetBitMode: CBUS bit-bang. The mask's high nibble selects the outputs among CBUS0-3, its low
 // nibble the levels they drive.
 constexpr uint8_t kBitModeCbusBitBang = 0x20;
-constexpr uint8_t kBitModeReset = 0x00;
 // FT_SetDataCharacteristics
 constexpr uint8_t kBits8 = 8;
 constexpr uint8_t kStopBits2 = 2;

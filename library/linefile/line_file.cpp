@@ -1,17 +1,14 @@
 #include "library/linefile/line_file.h"
 
 #include <bzlib.h>
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <new>
-#include <utility>
 
 #include "library/exports/byte_buffer.h"
-#include "library/linefile/line_format.h"
 #include "library/linefile/replacement_file.h"
 
 namespace qvlib {
@@ -21,59 +18,38 @@ constexpr int kBlockSize = 9;  // 900 k blocks
 constexpr int kVerbosity = 2;
 constexpr int kWorkFactor = 0;
 constexpr uint32_t kReadChunk = 0x8000;
-// BZ2_bzWrite takes an int count; larger stores go in pieces, which gives the same stream.
-constexpr uint32_t kWritePiece = 1u << 30;
+constexpr uint32_t kWriteChunk = 1u << 16;
 
-// The compressed stream collects in memory, so that the compressor's own file writes cannot fail (a
-// failed write inside libbz2's close leaks its state); the file is written from it afterwards.
-class MemoryStream {
-  public:
-    MemoryStream() : file_(open_memstream(&bytes_, &size_)) {}
-    ~MemoryStream() {
-        if (file_) {
-            std::fclose(file_);
+enum class CompressResult { kDone, kCompressorError, kWriteError };
+
+// Compresses data into one bzip2 stream, handing each piece to file as soon as it is made. The
+// compressor's own calls write nothing, so a failed write cannot leave its state behind.
+CompressResult Compress(const ByteBuffer& data, ReplacementFile& file) {
+    bz_stream stream{};
+    if (BZ2_bzCompressInit(&stream, kBlockSize, kVerbosity, kWorkFactor) != BZ_OK) {
+        return CompressResult::kCompressorError;
+    }
+    // A store never reaches 2^28 bytes, so it fits the compressor's count.
+    stream.next_in = const_cast<char*>(reinterpret_cast<const char*>(data.data()));
+    stream.avail_in = data.size();
+    auto out = std::make_unique<char[]>(kWriteChunk);
+    CompressResult result = CompressResult::kDone;
+    for (int status = BZ_FINISH_OK; status != BZ_STREAM_END;) {
+        stream.next_out = out.get();
+        stream.avail_out = kWriteChunk;
+        status = BZ2_bzCompress(&stream, BZ_FINISH);
+        if (status != BZ_FINISH_OK && status != BZ_STREAM_END) {
+            result = CompressResult::kCompressorError;
+            break;
         }
-        std::free(bytes_);
+        const size_t made = kWriteChunk - stream.avail_out;
+        if (!file.Write(reinterpret_cast<const uint8_t*>(out.get()), made)) {
+            result = CompressResult::kWriteError;
+            break;
+        }
     }
-    MemoryStream(const MemoryStream&) = delete;
-    MemoryStream& operator=(const MemoryStream&) = delete;
-
-    FILE* file() const { return file_; }
-    // Ends writing; the bytes are then valid. False when the stream failed.
-    bool Finish() {
-        const bool failed = !file_ || std::ferror(file_);
-        const bool closed = file_ && std::fclose(file_) == 0;
-        file_ = nullptr;
-        return !failed && closed;
-    }
-    const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(bytes_); }
-    size_t size() const { return size_; }
-
-  private:
-    char* bytes_ = nullptr;
-    size_t size_ = 0;
-    FILE* file_;
-};
-
-bool Compress(const ByteBuffer& data, MemoryStream& out) {
-    if (!out.file()) {
-        return false;
-    }
-    int error = BZ_OK;
-    BZFILE* stream = BZ2_bzWriteOpen(&error, out.file(), kBlockSize, kVerbosity, kWorkFactor);
-    if (error != BZ_OK || !stream) {
-        return false;
-    }
-    bool ok = true;
-    for (uint32_t done = 0; ok && done < data.size();) {
-        const uint32_t piece = data.size() - done < kWritePiece ? data.size() - done : kWritePiece;
-        BZ2_bzWrite(&error, stream, const_cast<uint8_t*>(data.data() + done), static_cast<int>(piece));
-        ok = error == BZ_OK;
-        done += piece;
-    }
-    // After a failed write the stream is abandoned, which still releases the compressor.
-    BZ2_bzWriteClose(&error, stream, ok ? 0 : 1, nullptr, nullptr);
-    return ok && error == BZ_OK;
+    BZ2_bzCompressEnd(&stream);
+    return result;
 }
 
 class BzipReader {
@@ -90,17 +66,11 @@ class BzipReader {
     BzipReader& operator=(const BzipReader&) = delete;
 
     bool opened() const { return stream_ != nullptr; }
-    // Appends a chunk to data; the result is libbz2's status of that read.
-    int Read(ByteBuffer& data) {
-        const uint32_t start = data.size();
-        if (start > UINT32_MAX - kReadChunk) {
-            return BZ_MEM_ERROR;  // more than a buffer can hold
-        }
-        data.Resize(start + kReadChunk);
+    // Reads up to kReadChunk bytes into chunk; the result is libbz2's status of that read.
+    int Read(uint8_t* chunk, uint32_t& count) {
         int error = BZ_OK;
-        const int count = BZ2_bzRead(&error, stream_, data.data() + start, static_cast<int>(kReadChunk));
-        const bool gotBytes = (error == BZ_OK || error == BZ_STREAM_END) && count > 0;
-        data.Resize(start + (gotBytes ? static_cast<uint32_t>(count) : 0));
+        const int n = BZ2_bzRead(&error, stream_, chunk, static_cast<int>(kReadChunk));
+        count = (error == BZ_OK || error == BZ_STREAM_END) && n > 0 ? static_cast<uint32_t>(n) : 0;
         return error;
     }
     // True when libbz2 closed the stream without error.
@@ -122,29 +92,45 @@ struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
 
+// The regular file at path (links followed), open for reading; null for anything else.
+std::unique_ptr<FILE, FileCloser> OpenForReading(const char* path) {
+    const int fd = OpenRegularFile(path, O_RDONLY);
+    if (fd < 0) {
+        return nullptr;
+    }
+    std::unique_ptr<FILE, FileCloser> file(fdopen(fd, "rb"));
+    if (!file) {
+        close(fd);
+    }
+    return file;
+}
+
 }  // namespace
 
 SaveStatus SaveLineFile(const char* path, const SerStore& store) {
     if (!path) {
         return kSaveCannotOpen;
     }
+    if (store.TooLarge()) {
+        return kSaveCompressorError;
+    }
     try {
-        ByteBuffer data;
-        if (!SerializeStore(store, data)) {
-            return kSaveCompressorError;
-        }
         ReplacementFile file;
         if (!file.Open(path)) {
             return kSaveCannotOpen;
         }
-        MemoryStream compressed;
-        if (!Compress(data, compressed) || !compressed.Finish()) {
+        if (Compress(store.Bytes(), file) != CompressResult::kDone) {
             return kSaveCompressorError;
         }
-        if (!file.Write(compressed.bytes(), compressed.size()) || !file.Commit()) {
-            return kSaveCompressorError;
+        switch (file.Commit()) {
+            case ReplacementFile::Result::kDone:
+                return kSaved;
+            case ReplacementFile::Result::kRefused:
+                return kSaveCannotOpen;
+            case ReplacementFile::Result::kWriteFailed:
+                break;
         }
-        return kSaved;
+        return kSaveCompressorError;
     } catch (const std::bad_alloc&) {
         return kSaveCompressorError;
     }
@@ -154,33 +140,37 @@ LoadStatus LoadLineFile(const char* path, SerStore& store) {
     if (!path) {
         return kLoadCannotOpen;
     }
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rbe"));
+    const auto file = OpenForReading(path);
     if (!file) {
         return kLoadCannotOpen;
     }
-    struct stat info {};
-    if (fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) {
-        return kLoadCannotOpen;
-    }
     try {
-        ByteBuffer data;
+        // Built aside, so that a failure at any point leaves the store as it was.
+        SerStore lines;
         {
             BzipReader reader(file.get());
             if (!reader.opened()) {
                 return kLoadDecompressorError;
             }
+            auto chunk = std::make_unique<uint8_t[]>(kReadChunk);
             int status = BZ_OK;
             while (status == BZ_OK) {
-                status = reader.Read(data);
+                uint32_t count = 0;
+                status = reader.Read(chunk.get(), count);
+                // More bytes or lines than any document holds: refused before they take more memory.
+                if (!lines.AppendFileBytes(chunk.get(), count)) {
+                    return kLoadDecompressorError;
+                }
             }
             // Anything after the end of the first stream stays unread.
             if (!reader.Close() || status != BZ_STREAM_END) {
                 return kLoadDecompressorError;
             }
         }
-        // Parsed aside so that running out of memory midway leaves the store as it was.
-        SerStore lines;
-        const bool wellFormed = ParseLines(data, lines);
+        const bool wellFormed = lines.FinishFileBytes();
+        if (lines.TooLarge()) {
+            return kLoadDecompressorError;
+        }
         store = std::move(lines);
         return wellFormed ? kLoaded : kLoadMalformed;
     } catch (const std::bad_alloc&) {

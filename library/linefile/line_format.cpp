@@ -11,13 +11,19 @@ bool NeedsTwoBytes(const SerLine::Argument& argument) {
     return std::any_of(argument.begin(), argument.end(), [](char16_t unit) { return unit > 0xFF; });
 }
 
-// Appends one argument to a line body; false when its count reaches the length limit.
-bool SerializeArgument(const SerLine::Argument& argument, ByteBuffer& body) {
+// Appends one argument to a line body; false when its count reaches the length limit or the body
+// would reach limit bytes.
+bool SerializeArgument(const SerLine::Argument& argument, uint32_t limit, ByteBuffer& body) {
     if (argument.size() >= kLengthLimit) {
         return false;
     }
     const auto count = static_cast<uint32_t>(argument.size());
     const bool twoBytes = NeedsTwoBytes(argument);
+    // The length form, the flag byte and the units.
+    const uint64_t needed = (count <= 254 ? 1 : 5) + 1 + uint64_t{count} * (twoBytes ? 2 : 1);
+    if (body.size() + needed >= limit) {
+        return false;
+    }
     ByteWriter writer(body);
     writer.WriteLength(count);
     writer.WriteByte(twoBytes ? 1 : 0);
@@ -56,18 +62,11 @@ SerLine::Argument ReadArgument(ByteReader& reader) {
 
 }  // namespace
 
-bool SerializeStore(const SerStore& store, ByteBuffer& out) {
-    ByteWriter writer(out);
-    ByteBuffer body;  // reused for every line; it keeps its capacity
-    for (size_t i = 0; i < store.LineCount(); ++i) {
-        const SerLine& line = store.LineAt(i);
-        body.Clear();
-        for (size_t a = 0; a < line.ArgumentCount(); ++a) {
-            if (!SerializeArgument(line.ArgumentAt(a), body) || body.size() >= kLengthLimit) {
-                return false;
-            }
+bool SerializeLineBody(const SerLine& line, uint32_t limit, ByteBuffer& out) {
+    for (size_t a = 0; a < line.ArgumentCount(); ++a) {
+        if (!SerializeArgument(line.ArgumentAt(a), limit, out)) {
+            return false;
         }
-        writer.WriteBlob(body);
     }
     return true;
 }
@@ -82,16 +81,6 @@ SerLine ParseLine(const uint8_t* body, uint32_t size) {
         }
     }
     return line;
-}
-
-bool ParseLines(const ByteBuffer& data, SerStore& store) {
-    store.Clear();
-    ByteReader reader(data);
-    while (!reader.Error() && reader.More()) {
-        const ByteView body = reader.ReadBlob();
-        store.AppendLine(ParseLine(body.bytes, body.size));
-    }
-    return !reader.Error();
 }
 
 }  // namespace qvlib

@@ -12,16 +12,13 @@
 
 namespace qvlib {
 
-// Appends the store's bytes to out. False (out then undefined) when a length would reach the limit a
-// reader refuses, so that nothing is ever saved that cannot be read back.
-bool SerializeStore(const SerStore& store, ByteBuffer& out);
+// Appends the line's body to out. False (out then holds part of it) when out would reach limit
+// bytes or an argument's count the length limit a reader refuses, so that nothing is ever saved that
+// cannot be read back.
+bool SerializeLineBody(const SerLine& line, uint32_t limit, ByteBuffer& out);
 
 // One line from its body. Damage inside the body only cuts the line short: an argument that runs
 // past the body keeps the code units whose bytes are there (a missing low byte reads as 0).
 SerLine ParseLine(const uint8_t* body, uint32_t size);
-
-// Replaces store with the lines of data. False when the data is not a well-formed sequence of lines:
-// store then holds the lines before the damage and, last, the damaged line as far as its bytes go.
-bool ParseLines(const ByteBuffer& data, SerStore& store);
 
 }  // namespace qvlib

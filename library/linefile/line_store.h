@@ -3,9 +3,12 @@
 // The lines of a line file and the line being built or read.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "library/exports/byte_buffer.h"
 
 namespace qvlib {
 
@@ -32,16 +35,40 @@ class SerLine {
     std::vector<Argument> arguments_;
 };
 
-// An ordered list of lines.
+// An ordered list of lines, held as the line bytes of a file (before compression) and where each
+// line starts in them, so that a store never takes much more memory than its file's bytes, however
+// many lines or arguments they hold. A line is parsed when it is asked for.
 class SerStore {
   public:
+    // No document comes near these; a file beyond them is refused, and the writer never makes one.
+    static constexpr uint32_t kMaxBytes = 1u << 28;
+    static constexpr uint32_t kMaxLines = 1u << 22;
+
     size_t LineCount() const { return lines_.size(); }
-    const SerLine& LineAt(size_t index) const { return lines_[index]; }
-    void AppendLine(SerLine line) { lines_.push_back(std::move(line)); }
-    void Clear() { lines_.clear(); }
+    SerLine LineAt(size_t index) const;
+    // Appends the line's bytes. A line that would take the store to kMaxBytes bytes or beyond
+    // kMaxLines lines is not stored and leaves the store too large to save.
+    void AppendLine(const SerLine& line);
+    bool TooLarge() const { return tooLarge_; }
+    void Clear();
+
+    // The line bytes of the whole store.
+    const ByteBuffer& Bytes() const { return bytes_; }
+
+    // Building a store from a file's line bytes as they arrive, into an empty store: false once the
+    // bytes reach kMaxBytes or hold more than kMaxLines lines (the store is then to be dropped).
+    bool AppendFileBytes(const uint8_t* bytes, uint32_t count);
+    // After the last bytes: false when they do not end with a whole line. The store then holds the
+    // lines before the damage and, last, the damaged line as far as its bytes go.
+    bool FinishFileBytes();
 
   private:
-    std::vector<SerLine> lines_;
+    bool AddLine(uint32_t start);
+
+    ByteBuffer bytes_;
+    std::vector<uint32_t> lines_;  // where each line's length form starts
+    uint32_t scanned_ = 0;         // where the next line not yet indexed starts
+    bool tooLarge_ = false;
 };
 
 }  // namespace qvlib

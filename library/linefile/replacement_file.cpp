@@ -48,7 +48,43 @@ std::string RandomSuffix() {
     return suffix;
 }
 
+bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
+    while (count > 0) {
+        const ssize_t written = write(fd, bytes, count < SSIZE_MAX ? count : SSIZE_MAX);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes += written;
+        count -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+constexpr mode_t kModeBits = 07777;
+
 }  // namespace
+
+int OpenRegularFile(const char* path, int access) {
+    struct stat info {};
+    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return -1;
+    }
+    // Not waiting even when the file was swapped for a FIFO since.
+    const int fd = open(path, access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return -1;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
 
 ReplacementFile::~ReplacementFile() {
     Discard();
@@ -59,17 +95,30 @@ bool ReplacementFile::Open(const std::string& target) {
     target_ = ResolvedTarget(target);
     struct stat existing {};
     const bool exists = stat(target_.c_str(), &existing) == 0;
-    if (exists) {
-        // Refuse what opening the file itself for writing would refuse, without touching it.
-        if (!S_ISREG(existing.st_mode)) {
-            return false;
-        }
-        const int probe = open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (probe < 0) {
-            return false;
-        }
-        close(probe);
+    if (!exists) {
+        return CreateTemporary();
     }
+    // Refuse what opening the file itself for writing would refuse; the open file serves a rewrite
+    // in place.
+    if (!S_ISREG(existing.st_mode) || (targetFd_ = OpenRegularFile(target_.c_str(), O_WRONLY)) < 0) {
+        return false;
+    }
+    if (existing.st_nlink == 1 && CreateTemporary()) {
+        if (TemporaryMatches(existing)) {
+            close(targetFd_);
+            targetFd_ = -1;
+            return true;
+        }
+        // A replacement would give the file another owner, group or mode: rewrite it instead.
+        close(fd_);
+        fd_ = -1;
+        unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+    return true;
+}
+
+bool ReplacementFile::CreateTemporary() {
     // A shortened name keeps the temporary file within the longest name a folder takes.
     const std::string prefix = FolderOf(target_) + "/." + NameOf(target_).substr(0, 200) + ".";
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
@@ -84,46 +133,55 @@ bool ReplacementFile::Open(const std::string& target) {
         temporary_.clear();
         return false;
     }
-    if (exists) {
-        // The replacement keeps the permissions (and, where allowed, the owner) of the file it replaces.
-        if (fchown(fd_, existing.st_uid, existing.st_gid) != 0) {
-            // Only a privileged caller can give a file away; the new file then belongs to the caller.
-        }
-        if (fchmod(fd_, existing.st_mode & 0777) != 0) {
-            // It then keeps the permissions of a newly created file.
-        }
-    }
     return true;
+}
+
+bool ReplacementFile::TemporaryMatches(const struct stat& existing) const {
+    struct stat made {};
+    if (fstat(fd_, &made) != 0) {
+        return false;
+    }
+    // Only a privileged caller can give a file away, and a group only to a group the caller is in;
+    // the checks below tell whether it worked.
+    if ((made.st_uid != existing.st_uid || made.st_gid != existing.st_gid) &&
+        fchown(fd_, existing.st_uid, existing.st_gid) != 0) {
+        return false;
+    }
+    if (fchmod(fd_, existing.st_mode & kModeBits) != 0 || fstat(fd_, &made) != 0) {
+        return false;
+    }
+    return made.st_uid == existing.st_uid && made.st_gid == existing.st_gid &&
+           (made.st_mode & kModeBits) == (existing.st_mode & kModeBits);
 }
 
 bool ReplacementFile::Write(const uint8_t* bytes, size_t count) {
-    if (fd_ < 0) {
+    if (fd_ >= 0) {
+        return WriteAll(fd_, bytes, count);
+    }
+    if (targetFd_ < 0 || count > UINT32_MAX - pending_.size()) {
         return false;
     }
-    while (count > 0) {
-        const ssize_t written = write(fd_, bytes, count < SSIZE_MAX ? count : SSIZE_MAX);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes += written;
-        count -= static_cast<size_t>(written);
-    }
+    pending_.Append(bytes, static_cast<uint32_t>(count));
     return true;
 }
 
-bool ReplacementFile::Commit() {
+ReplacementFile::Result ReplacementFile::Commit() {
+    if (targetFd_ >= 0) {
+        return RewriteTarget();
+    }
     if (fd_ < 0) {
-        return false;
+        return Result::kWriteFailed;
     }
     const bool synced = fsync(fd_) == 0;
     const bool closed = close(fd_) == 0;
     fd_ = -1;
-    if (!synced || !closed || rename(temporary_.c_str(), target_.c_str()) != 0) {
+    if (!synced || !closed) {
         Discard();
-        return false;
+        return Result::kWriteFailed;
+    }
+    if (rename(temporary_.c_str(), target_.c_str()) != 0) {
+        Discard();
+        return Result::kRefused;
     }
     temporary_.clear();
     // Make the rename itself durable; a folder that cannot be synced still holds the new file.
@@ -132,7 +190,20 @@ bool ReplacementFile::Commit() {
         fsync(folder);
         close(folder);
     }
-    return true;
+    return Result::kDone;
+}
+
+ReplacementFile::Result ReplacementFile::RewriteTarget() {
+    const off_t size = pending_.size();
+    // Claiming the room first turns a full disk or a size limit into a failure before any old byte
+    // is overwritten. File systems without the call go straight to writing.
+    bool ok = size == 0 || fallocate(targetFd_, 0, 0, size) == 0 || errno == EOPNOTSUPP || errno == ENOSYS;
+    ok = ok && lseek(targetFd_, 0, SEEK_SET) == 0 && WriteAll(targetFd_, pending_.data(), pending_.size()) &&
+         ftruncate(targetFd_, size) == 0 && fsync(targetFd_) == 0;
+    const bool closed = close(targetFd_) == 0;
+    targetFd_ = -1;
+    pending_.Release();
+    return ok && closed ? Result::kDone : Result::kWriteFailed;
 }
 
 void ReplacementFile::Discard() {
@@ -144,6 +215,11 @@ void ReplacementFile::Discard() {
         unlink(temporary_.c_str());
         temporary_.clear();
     }
+    if (targetFd_ >= 0) {
+        close(targetFd_);
+        targetFd_ = -1;
+    }
+    pending_.Release();
 }
 
 }  // namespace qvlib

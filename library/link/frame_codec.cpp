@@ -68,6 +68,10 @@ void FrameDecoder::Feed(uint8_t byte) {
     if (!inFrame_) {
         return;
     }
+    if (++frameBytes_ > kLongestFrame) {
+        Reset();
+        return;
+    }
     if (byte == 0xFF || byte == kHelloByte) {
         return;
     }
@@ -81,6 +85,7 @@ void FrameDecoder::Feed(uint8_t byte) {
 
 void FrameDecoder::Reset() {
     body_.Clear();
+    frameBytes_ = 0;
     inFrame_ = false;
     complete_ = false;
     escapePending_ = false;

@@ -37,15 +37,21 @@ struct Packet {
 
 // Receives one frame byte by byte. Once complete, body() holds exactly the packet bytes until Reset.
 class FrameDecoder {
-public:
+  public:
+    // The most bytes a frame may hold between its flags. No product sends a packet a tenth as long
+    // even with every byte escaped; a longer frame is dropped, so a line that never sends the closing
+    // flag cannot grow it without end, and the decoder waits for the next flag.
+    static constexpr uint32_t kLongestFrame = 4096;
+
     void Feed(uint8_t byte);
     void Reset();
     bool IsComplete() const { return complete_; }
     bool IsInFrame() const { return inFrame_; }
     const ByteBuffer& body() const { return body_; }
 
-private:
+  private:
     ByteBuffer body_;
+    uint32_t frameBytes_ = 0;  // bytes received inside the frame, dropped and escape bytes included
     bool inFrame_ = false;
     bool complete_ = false;
     bool escapePending_ = false;

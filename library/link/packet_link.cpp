@@ -55,7 +55,8 @@ bool PacketLink::Receive(Packet& packet) {
 
     received_.Resize(receivedCount_ + kReadChunk);
     uint32_t read = 0;
-    while (device_.Read(received_.data() + receivedCount_, kReadChunk, read) && read > 0) {
+    while (receivedCount_ < kReadLimit && device_.Read(received_.data() + receivedCount_, kReadChunk, read) &&
+           read > 0) {
         // Never count more than the room offered, whatever the driver reports.
         receivedCount_ += read < kReadChunk ? read : kReadChunk;
         received_.Resize(receivedCount_ + kReadChunk);

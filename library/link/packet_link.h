@@ -18,6 +18,9 @@ class PacketLink {
     static constexpr uint32_t kWriteSlice = 64;
     static constexpr uint32_t kReadChunk = 1024;
     static constexpr uint32_t kHelloBurst = 32;
+    // Reading stops once this many bytes wait to be routed: the longest frame with its flags. So a
+    // call never reads on for as long as a device keeps sending.
+    static constexpr uint32_t kReadLimit = FrameDecoder::kLongestFrame + 2;
 
     // A link without a device.
     PacketLink() = default;
@@ -31,8 +34,8 @@ class PacketLink {
     // Writes up to 64 queued bytes. False (failed false) when the queue is empty; otherwise true, with
     // failed telling whether the write failed. Only the bytes the driver took leave the queue.
     bool FlushQueue(bool& failed);
-    // Pushes the queue, reads all that is pending and takes at most one packet from it. Bytes after
-    // that packet stay for the next call.
+    // Pushes the queue, reads what is pending (up to kReadLimit bytes waiting) and takes at most one
+    // packet from it. Bytes after that packet stay for the next call.
     bool Receive(Packet& packet);
     // Writes the 32-byte hello burst, raw, with the given write time-out.
     bool SendHello(uint32_t writeTimeoutMs);

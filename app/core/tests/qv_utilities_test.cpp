@@ -111,6 +111,25 @@ TEST_F(ParseDoubleTest, CommaLocaleReadsItsOwnNumbersAndFallsBackToTheDot) {
     }
 }
 
+// The readings without the range limit, which callers clamp themselves.
+TEST_F(ParseDoubleTest, UnlimitedReadings) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* text;
+        double number, leading;
+    } cases[] = {
+        {"1e12", 1e12, 1e12}, {"-1e12", -1e12, -1e12}, {"99999999999", 99999999999.0, 99999999999.0},
+        {"3e9", 3e9, 3e9},    {"1,5", 1.5, 1},         {"2.5x", 2.5, 2.5},
+        {"inf", inf, 0},      {"-inf", -inf, 0},       {"nan", 0, 0},
+        {"1e999", 0, 0},      {"abc", 0, 0},           {"", 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QVLib::ParseNumber(QString::fromUtf8(c.text)), c.number) << c.text;
+        EXPECT_EQ(QVLib::LeadingNumber(QString::fromUtf8(c.text)), c.leading) << c.text;
+    }
+}
+
 TEST(Timers, StopWatchAndFrameTimerAcrossTheClockWrap) {
     qvclock::ManualClock clock(0xFFFFFFFFu - 5);
     qvclock::ScopedClock use(clock);

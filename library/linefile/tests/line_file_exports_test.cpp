@@ -1,5 +1,5 @@
 // The line-file family through the real libQVLib.so, with files checked and made by the real bzip2
-// tool.
+// tool. Loads that could run away and saves as another user run in child processes.
 
 #include <fcntl.h>
 #include <grp.h>
@@ -12,15 +12,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/qvlib/qvlib.h"
 #include "tools/testsupport/test_support.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_UNDER_ASAN 1
+#endif
+#endif
 
 namespace {
 
@@ -66,6 +77,30 @@ void WriteLineData(const fs::path& path, const Bytes& data) {
     WriteFile(plain, data);
     WriteFile(path, RunBzip2("-9c", plain));
     fs::remove(plain);
+}
+
+// A line file whose line bytes fill writes to the stream it is given, compressed by the bzip2 tool as
+// they come (for data too large to hold).
+void WriteLineStream(const fs::path& path, const std::function<void(FILE*)>& fill) {
+    const std::string command = "bzip2 -9c > '" + path.string() + "'";
+    FILE* pipe = popen(command.c_str(), "w");
+    ASSERT_NE(pipe, nullptr);
+    fill(pipe);
+    ASSERT_EQ(pclose(pipe), 0) << command;
+}
+
+void WriteZeros(FILE* out, size_t count) {
+    static const std::vector<char> zeros(1 << 20);
+    for (size_t n; count > 0; count -= n) {
+        n = std::min(count, zeros.size());
+        fwrite(zeros.data(), 1, n, out);
+    }
+}
+
+void WriteLongForm(FILE* out, uint32_t length) {
+    const uint8_t form[] = {0xFF, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
+                            static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
+    fwrite(form, 1, sizeof form, out);
 }
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
@@ -133,6 +168,52 @@ std::vector<std::string> FolderEntries(const fs::path& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+struct ChildRun {
+    int exitCode = -1;  // -1 when the child was killed or crashed
+    bool timedOut = false;
+    long peakKilobytes = 0;
+};
+
+// Runs body in a child process, which is killed when it takes longer than limit; its exit code is
+// body's result. Outside the sanitizer, which needs the address space, the child's memory is capped
+// so that a runaway cannot take the machine's.
+ChildRun RunInChild(const std::function<int()>& body, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    const pid_t child = fork();
+    if (child == 0) {
+#ifndef QV_UNDER_ASAN
+        const rlimit cap{1ul << 30, 1ul << 30};
+        setrlimit(RLIMIT_AS, &cap);
+#endif
+        _exit(body());
+    }
+    ChildRun run;
+    int status = 0;
+    rusage usage{};
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (wait4(child, &status, WNOHANG, &usage) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            wait4(child, &status, 0, &usage);
+            run.timedOut = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.exitCode = !run.timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakKilobytes = usage.ru_maxrss;
+    return run;
+}
+
+// Loads path in a child process after the good file was loaded. The exit code is the load's status,
+// plus 16 when the read store then is not as expected: lines lines after a load, else the good file's.
+ChildRun LoadInChild(const fs::path& path, int32_t lines = 0) {
+    return RunInChild([&] {
+        const int32_t status = QVLib::SerReadLoad(path.c_str());
+        const bool expected = status == 0 ? QVLib::SerReadLineCount() == lines : ReadStore() == kGoodLines;
+        return status + (expected ? 0 : 16);
+    });
 }
 
 struct LayoutCase {
@@ -329,19 +410,22 @@ TEST(LineFile, CallerErrorsChangeNothing) {
     EXPECT_EQ(QVLib::SerReadLineCount(), 0);
 }
 
-// Runs a save in a child process without root's right to write anywhere; its exit code is the
-// status.
-int32_t SaveAsUnprivilegedUser(const fs::path& path) {
-    const pid_t child = fork();
-    if (child == 0) {
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
-            _exit(100);
-        }
-        _exit(QVLib::SerWriteSave(path.c_str()));
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+// Runs a save in a child process without root's right to write anywhere (as nobody when run as
+// root); its exit code is the status. prepare runs in the child first.
+int32_t SaveAsUnprivilegedUser(
+    const fs::path& path, const std::function<void()>& prepare = [] {}) {
+    return RunInChild([&] {
+               if (geteuid() == 0 &&
+                   (setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 || setuid(kNobody) != 0)) {
+                   return 100;
+               }
+               prepare();
+               return static_cast<int>(QVLib::SerWriteSave(path.c_str()));
+           })
+        .exitCode;
 }
 
 TEST(LineFile, AFailedSaveLeavesTheOldFile) {
@@ -355,17 +439,7 @@ TEST(LineFile, AFailedSaveLeavesTheOldFile) {
     ASSERT_EQ(QVLib::SerWriteSave(target.c_str()), 0);
     const Bytes old = ReadFile(target);
 
-    // The file itself may be written, but its folder refuses the temporary file.
-    fs::permissions(target, fs::perms::all);
-    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    FillWriteStore({{u"new"}});
-    EXPECT_EQ(SaveAsUnprivilegedUser(target), 1);
-    EXPECT_EQ(ReadFile(target), old);
-    EXPECT_EQ(FolderEntries(locked), std::vector<std::string>{"doc.Wyndle"});
-    fs::permissions(locked, fs::perms::owner_all);
-
-    // The disk refuses the bytes part way: a file size limit below the compressed size.
+    // A store that compresses to more than the file size limits below.
     FillWriteStore({});
     for (int i = 0; i < 400; ++i) {
         QVLib::SerLineClear();
@@ -373,6 +447,30 @@ TEST(LineFile, AFailedSaveLeavesTheOldFile) {
         SetArg(1, std::u16string(1, static_cast<char16_t>(0x100 + i * 97)));
         QVLib::SerWriteAddLine();
     }
+
+    // The file refuses writing, though its folder would take a new file.
+    fs::permissions(target, static_cast<fs::perms>(0444));
+    fs::permissions(locked, fs::perms::all);
+    EXPECT_EQ(SaveAsUnprivilegedUser(target), 1);
+    EXPECT_EQ(ReadFile(target), old);
+    EXPECT_EQ(FolderEntries(locked), std::vector<std::string>{"doc.Wyndle"});
+
+    // The file is rewritten in place, as its folder takes no new file, and the disk refuses the
+    // bytes: the room is claimed before any old byte is overwritten.
+    fs::permissions(target, static_cast<fs::perms>(0666));
+    fs::permissions(locked, static_cast<fs::perms>(0555));
+    EXPECT_EQ(SaveAsUnprivilegedUser(target,
+                                     [] {
+                                         signal(SIGXFSZ, SIG_IGN);
+                                         const rlimit small{200, 200};
+                                         setrlimit(RLIMIT_FSIZE, &small);
+                                     }),
+              2);
+    EXPECT_EQ(ReadFile(target), old);
+    EXPECT_EQ(FolderEntries(locked), std::vector<std::string>{"doc.Wyndle"});
+    fs::permissions(locked, fs::perms::owner_all);
+
+    // The disk refuses the bytes part way through a replacement.
     rlimit previous{};
     getrlimit(RLIMIT_FSIZE, &previous);
     const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
@@ -416,6 +514,173 @@ TEST(LineFile, ASaveReplacesTheFileAsARewriteWould) {
     const fs::path longName = dir.path() / (std::string(248, 'n') + ".Wyndle");
     EXPECT_EQ(QVLib::SerWriteSave(longName.c_str()), 0);
     EXPECT_TRUE(fs::exists(longName));
+}
+
+constexpr uint32_t kMiB = 1u << 20;
+constexpr int32_t kMostLines = 1 << 22;
+
+// Files that unpack to far more than any document holds are refused, and what is loaded takes little
+// more memory than its bytes, whatever the file claims.
+TEST(LineFile, HugeDataIsRefusedBeforeItFillsTheMemory) {
+    // 256 lines of 1 MiB each, their bodies zero bytes (empty arguments): 2^28 bytes in all, less
+    // what is cut from the last line.
+    const auto megabyteLines = [](uint32_t cut) {
+        return [cut](FILE* out) {
+            for (int i = 0; i < 256; ++i) {
+                const uint32_t body = kMiB - 5 - (i == 255 ? cut : 0);
+                WriteLongForm(out, body);
+                WriteZeros(out, body);
+            }
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(FILE*)> fill;
+        int32_t status;
+        int32_t lines;
+    };
+    const Case cases[] = {
+        {"100 MB of zero bytes: as many empty lines", [](FILE* out) { WriteZeros(out, 100 * kMiB); }, 2, 0},
+        {"one line more than a document may hold", [](FILE* out) { WriteZeros(out, kMostLines + 1); }, 2, 0},
+        {"as many lines as a document may hold", [](FILE* out) { WriteZeros(out, kMostLines); }, 0,
+         kMostLines},
+        {"2^28 bytes of lines", megabyteLines(0), 2, 0},
+        {"one byte less", megabyteLines(1), 0, 256},
+    };
+    qvtest::TempDir dir;
+    LoadGoodFile(dir.path());
+    const fs::path path = dir.path() / "huge.Wyndle";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteLineStream(path, c.fill);
+        const ChildRun run = LoadInChild(path, c.lines);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, c.status);
+#ifndef QV_UNDER_ASAN
+        EXPECT_LT(run.peakKilobytes, 512 * 1024);
+#endif
+    }
+}
+
+TEST(LineFile, TheWriterRefusesWhatTheReaderWould) {
+    qvtest::TempDir dir;
+    const fs::path path = dir.path() / "many.Wyndle";
+    QVLib::SerWriteClear();
+    QVLib::SerLineClear();
+    for (int32_t i = 0; i < kMostLines; ++i) {
+        QVLib::SerWriteAddLine();
+    }
+    ASSERT_EQ(QVLib::SerWriteSave(path.c_str()), 0);
+    QVLib::SerWriteAddLine();
+    const fs::path refused = dir.path() / "refused.Wyndle";
+    EXPECT_EQ(QVLib::SerWriteSave(refused.c_str()), 2);
+
+    // Lines of 1 MiB: the long count form, the flag byte and the units, after the long length form.
+    QVLib::SerWriteClear();
+    QVLib::SerLineClear();
+    SetArg(0, std::u16string(kMiB - 11, u'a'));
+    for (int i = 0; i < 256; ++i) {
+        QVLib::SerWriteAddLine();
+    }
+    EXPECT_EQ(QVLib::SerWriteSave(refused.c_str()), 2);
+    QVLib::SerWriteClear();
+    EXPECT_FALSE(fs::exists(refused));
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"many.Wyndle"});
+}
+
+TEST(LineFile, OnlyRegularFilesAreRead) {
+    qvtest::TempDir dir;
+    LoadGoodFile(dir.path());
+    const fs::path fifo = dir.path() / "fifo.Wyndle";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path toFifo = dir.path() / "to-fifo.Wyndle";
+    fs::create_symlink(fifo, toFifo);
+    const fs::path toGood = dir.path() / "to-good.Wyndle";
+    fs::create_symlink(dir.path() / "good.Wyndle", toGood);
+    struct Case {
+        const char* name;
+        fs::path path;
+        int32_t status;
+        int32_t lines;
+    };
+    const Case cases[] = {
+        {"a FIFO without a writer", fifo, 1, 0},
+        {"a link to it", toFifo, 1, 0},
+        {"a device", "/dev/null", 1, 0},
+        {"an endless device", "/dev/zero", 1, 0},
+        {"a link to a line file", toGood, 0, static_cast<int32_t>(kGoodLines.size())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChildRun run = LoadInChild(c.path, c.lines);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, c.status);
+    }
+}
+
+// A save keeps what others see of the file: its owner, group, mode and hard links, also where the
+// file may be written but not replaced.
+TEST(LineFile, SavesInSharedFoldersKeepTheFileItself) {
+    qvtest::TempDir dir;
+    fs::permissions(dir.path(), static_cast<fs::perms>(0755));
+
+    const fs::path linked = dir.path() / "linked.Wyndle";
+    const fs::path otherName = dir.path() / "other name.Wyndle";
+    FillWriteStore({{u"old"}});
+    ASSERT_EQ(QVLib::SerWriteSave(linked.c_str()), 0);
+    fs::create_hard_link(linked, otherName);
+    FillWriteStore({{u"new"}});
+    ASSERT_EQ(QVLib::SerWriteSave(linked.c_str()), 0);
+    EXPECT_EQ(fs::hard_link_count(linked), 2u);
+    ASSERT_EQ(QVLib::SerReadLoad(otherName.c_str()), 0);
+    EXPECT_EQ(ReadStore(), (Lines{{u"new"}}));
+
+    // Root's file (0666) saved by nobody; without root, only the folder of the test's own that takes
+    // no new file.
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char* name;
+        const char* folder;
+        mode_t folderMode;
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"a sticky folder open to all", "sticky", 01777, true},
+        {"a folder open to all", "open", 0777, true},
+        {"a folder that takes no new file", "closed", 0555, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root) {
+            continue;
+        }
+        const fs::path folder = dir.path() / c.folder;
+        fs::create_directory(folder);
+        const fs::path file = folder / "doc.Wyndle";
+        FillWriteStore({{u"old"}});
+        ASSERT_EQ(QVLib::SerWriteSave(file.c_str()), 0);
+        fs::permissions(file, static_cast<fs::perms>(0666));
+        struct stat before {};
+        ASSERT_EQ(stat(file.c_str(), &before), 0);
+        // chmod, as fs::permissions leaves out the sticky bit
+        ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+
+        FillWriteStore({{u"new", qvstr::WidenString(c.name)}});
+        EXPECT_EQ(SaveAsUnprivilegedUser(file), 0);
+        struct stat after {};
+        ASSERT_EQ(stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        ASSERT_EQ(QVLib::SerReadLoad(file.c_str()), 0);
+        EXPECT_EQ(ReadStore(), (Lines{{u"new", qvstr::WidenString(c.name)}}));
+        EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"doc.Wyndle"});
+        chmod(folder.c_str(), 0700);
+    }
+    if (!root) {
+        GTEST_SKIP() << "saving another user's file needs root to act as a second user";
+    }
 }
 
 }  // namespace

@@ -72,6 +72,65 @@ TEST(FrameCodec, DecoderRules) {
     }
 }
 
+// A frame of a packet 0x01, 'A'... that holds exactly inner bytes between its flags.
+Bytes FrameHolding(uint32_t inner) {
+    for (uint32_t units = inner - 3; units < inner; ++units) {
+        Bytes packet(units, 'A');
+        packet[0] = 0x01;
+        const Bytes frame = Encode(packet);
+        if (frame.size() - 2 == inner) {
+            return frame;
+        }
+    }
+    ADD_FAILURE() << "no frame holds " << inner << " bytes";
+    return {};
+}
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+TEST(FrameCodec, AFrameLongerThanAnyPacketIsDroppedAndTheNextFlagStartsAfresh) {
+    const uint32_t longest = 4096;  // the most bytes a frame holds between its flags
+    const Bytes next{0x7E, 0x00, 0x08, 0x7E};
+    const Bytes longestFrame = FrameHolding(longest);
+    const Bytes endless = Concat({{0x7E}, Bytes(1 << 20, 'A')});
+    struct Case {
+        const char* what;
+        Bytes stream;
+        size_t packets;
+    } cases[] = {
+        {"the longest frame", Concat({longestFrame, next}), 2},
+        {"one byte more", Concat({FrameHolding(longest + 1), next}), 1},
+        {"bytes without end, then a frame", Concat({endless, next}), 1},
+        {"dropped bytes count too", Concat({{0x7E}, Bytes(1 << 20, 0xFF), next}), 1},
+    };
+    for (const auto& c : cases) {
+        Receiver r;
+        r.Feed(c.stream);
+        ASSERT_EQ(r.packets.size(), c.packets) << c.what;
+        EXPECT_EQ(r.packets.back(), Bytes{0x00}) << c.what;
+    }
+    // The body never grows past the limit.
+    FrameDecoder decoder;
+    for (uint8_t b : endless) {
+        decoder.Feed(b);
+        ASSERT_LE(decoder.body().size(), longest);
+    }
+    EXPECT_FALSE(decoder.IsInFrame());
+}
+
+TEST(FrameCodec, HelloBetweenFramesIsSeenAndHarmless) {
+    Receiver r;
+    r.Feed({0x7E, 0x00, 0x08, 0x7E, 0xAA, 0x7E, 0x01, 0x09, 0x7E});
+    EXPECT_EQ(r.hellos, 1);
+    EXPECT_EQ(r.packets, (std::vector<Bytes>{{0x00}, {0x01}}));
+}
+
 TEST(FrameCodec, RandomPacketsRoundTrip) {
     std::mt19937 rng(1234);
     for (int round = 0; round < 2000; ++round) {
