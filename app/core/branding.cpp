@@ -1,5 +1,7 @@
 #include "app/core/branding.h"
 
+#include <QCoreApplication>
+
 // QV_EDITION_MAKER selects the maker's own edition; without it this is Pellmark's Wyndle edition.
 // QV_BRAND_URL is the brand's web address, an edition setting of the build.
 
@@ -11,12 +13,15 @@ const QString BrandName = QStringLiteral("Quorvane Works");
 const QString ManufacturerID = QStringLiteral("QV");
 const QString ProductName = QStringLiteral("Lumet");
 const QString DefaultClass = QStringLiteral("Tavrel.LumetControl");
+const QString CompanyName = MakerName;
 #else
 const QString BrandName = QStringLiteral("Pellmark");
 const QString ManufacturerID = QStringLiteral("PK");
 const QString ProductName = QStringLiteral("Wyndle");
 const QString DefaultClass = QStringLiteral("Tavrel.WyndleControl");
+const QString CompanyName = QStringLiteral("Pellmark Studios");
 #endif
+const QString ProgramVersion = QStringLiteral("1.0.0.502");
 const QString BrandURL = QStringLiteral(QV_BRAND_URL);
 const QString ProgramTitle = QStringLiteral("Tavrel");
 
@@ -34,6 +39,12 @@ QString ProgramFileName() {
 
 bool BrandIsMaker() {
     return BrandName == MakerName;
+}
+
+void ApplyVersionResource() {
+    QCoreApplication::setApplicationName(ProductName);
+    QCoreApplication::setApplicationVersion(ProgramVersion);
+    QCoreApplication::setOrganizationName(CompanyName);
 }
 
 }  // namespace Branding

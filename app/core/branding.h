@@ -20,6 +20,13 @@ extern const QString DefaultClass;
 // Message boxes given no title of their own show this.
 extern const QString ProgramTitle;
 
+// The program's version resource: its company and version (the product is ProductName).
+extern const QString CompanyName;
+extern const QString ProgramVersion;  // "1.0.0.502"
+// Gives the application object the version resource's product, version and company. Nothing shows
+// them.
+void ApplyVersionResource();
+
 // "Software\<BrandName>\<ProductName>"
 QString SettingsKey();
 // "<ProductName>.Application"

@@ -1,21 +1,31 @@
 #pragma once
 
-// The forms keep their designed sizes, made for a narrower font than most desktops use; a caption
-// that would be cut off there gets a smaller font instead, down to a size that stays readable.
+// The forms keep their designed sizes, made for a narrower font than most desktops use; when a caption
+// would be cut off there, the form gets a smaller font instead, down to a size that stays readable.
+// The whole form takes that one size, so that the controls of one row look alike.
 
 #include <QFont>
 #include <QWidget>
+#include <vector>
 
-inline void FitCaption(QWidget* control) {
+inline void FitCaptions(QWidget* form, const std::vector<QWidget*>& controls) {
     constexpr double kSmallestPoints = 6.5;
-    QFont font = control->font();
+    QFont font = form->font();
     double points = font.pointSizeF();
     if (points <= 0) {
         return;  // a font sized in pixels is the desktop's explicit choice
     }
-    while (control->sizeHint().width() > control->width() && points > kSmallestPoints) {
+    const auto anyCutOff = [&] {
+        for (QWidget* control : controls) {
+            if (control->sizeHint().width() > control->width()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    while (anyCutOff() && points > kSmallestPoints) {
         points -= 0.5;
         font.setPointSizeF(points);
-        control->setFont(font);
+        form->setFont(font);
     }
 }

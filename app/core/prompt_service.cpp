@@ -40,6 +40,21 @@ QWidget* DialogParent(const PromptService& service) {
     return service.Owner() ? service.Owner() : QApplication::activeWindow();
 }
 
+// A description that already shows its patterns, "All Files (*.*)", without them: Qt shows the
+// patterns it filters by after the description, and those may differ ("*.*" becomes "*").
+QString WithoutShownPatterns(const QString& name) {
+    const QString trimmed = name.trimmed();
+    const qsizetype open = trimmed.lastIndexOf(QLatin1Char('('));
+    if (!trimmed.endsWith(QLatin1Char(')')) || open < 0) {
+        return name;
+    }
+    const QString inside = trimmed.mid(open + 1, trimmed.size() - open - 2);
+    if (!inside.contains(QLatin1Char('*')) && !inside.contains(QLatin1Char('?'))) {
+        return name;  // words in brackets, not patterns
+    }
+    return trimmed.left(open).trimmed();
+}
+
 // The 1-based index of `selected` among the Qt filters of `filter`.
 int FilterIndexOf(const QString& filter, const QString& selected) {
     const QStringList filters = Prompts::QtFilter(filter).split(QStringLiteral(";;"));
@@ -192,7 +207,7 @@ QString QtFilter(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList filters;
     for (qsizetype i = 0; i < parts.size(); i += 2) {
-        const QString name = parts.at(i);
+        const QString name = WithoutShownPatterns(parts.at(i));
         QStringList patterns;
         if (i + 1 < parts.size()) {
             for (const QString& pattern : parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {

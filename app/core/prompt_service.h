@@ -130,7 +130,8 @@ PromptButton ShowMessage(const QString& text, PromptButtons buttons = QMessageBo
 // The program's error box: titled "Error", critical-stop icon, an OK button.
 void ShowError(const QString& text);
 
-// "Name|*.a;*.b|All|*.*" in Qt's form: "Name (*.a *.b);;All (*)".
+// "Name|*.a;*.b|All|*.*" in Qt's form: "Name (*.a *.b);;All (*)". A description that shows its
+// patterns itself, "All Files (*.*)", shows only the ones Qt filters by: "All Files (*)".
 QString QtFilter(const QString& filter);
 
 }  // namespace Prompts

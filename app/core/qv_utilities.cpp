@@ -150,10 +150,6 @@ bool IsShiftDown() {
 namespace QVLib {
 namespace {
 
-bool Usable(double value) {
-    return std::isfinite(value) && value >= -2147483648.0 && value <= 2147483647.0;
-}
-
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -224,11 +220,10 @@ double ParseNumber(const QString& text) {
 double ParseDouble(const QString& text) {
     bool ok = false;
     const double localeValue = QLocale().toDouble(text, &ok);
-    if (ok && Usable(localeValue)) {
+    if (ok && !std::isnan(localeValue)) {
         return localeValue;
     }
-    const double leading = LeadingNumber(text);
-    return Usable(leading) ? leading : 0;
+    return LeadingNumber(text);
 }
 
 }  // namespace QVLib

@@ -119,8 +119,9 @@ bool IsShiftDown();
 namespace QVLib {
 
 // The number in text: first by the locale's rules (its decimal separator and grouping), else the
-// number at the start of text with "." as the decimal point, spaces and tabs ignored. Text that holds
-// no number, or a number that is not finite or lies outside the signed 32-bit range, reads as 0.
+// number at the start of text with "." as the decimal point, spaces and tabs ignored. Any number a
+// double holds, also an infinity the locale spells out; a number beyond a double's range, and text
+// that holds none, read as 0. Callers that keep a whole number clamp the double first.
 double ParseDouble(const QString& text);
 // The same two readings without the range limit: any number a double holds, also an infinity the
 // locale spells out; a number beyond a double's range, and text that holds none, read as 0.

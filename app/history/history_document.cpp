@@ -180,10 +180,12 @@ bool History::ReadDocument(const QString& path, Document& document) {
     int32_t numbers[4];
     for (int i = 0; i < 4; ++i) {
         const std::optional<int32_t> number = ReadHeaderNumber(header[i]);
-        if (!number) {
+        if (!number && i != 2) {
             return fail(kFormatError);
         }
-        numbers[i] = *number;
+        // A stop point is used only where the replay meets it (1 to the position); any other leaves it
+        // at 0, one beyond 32 bits too.
+        numbers[i] = number.value_or(0);
     }
     const int32_t count = numbers[0];
     const int32_t position = numbers[1];
@@ -193,8 +195,7 @@ bool History::ReadDocument(const QString& path, Document& document) {
         return fail(kNewerVersion);
     }
     // The header must describe records the file really holds.
-    if (count < 0 || position < 0 || position > count || stopPoint < 0 || stopPoint > count ||
-        count > reader.Remaining()) {
+    if (count < 0 || position < 0 || position > count || count > reader.Remaining()) {
         return fail(kFormatError);
     }
 

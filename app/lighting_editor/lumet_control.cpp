@@ -120,6 +120,7 @@ LumetControl::LumetControl(QWidget* parent) : EditorControl(parent) {
     history_->SetHistoryLoader(std::make_shared<LumetHistoryLoader>());
     Update();
     ArrangeControls();
+    FitCaptions(this, captioned_);
 }
 
 LumetControl::~LumetControl() = default;
@@ -129,7 +130,7 @@ QPushButton* LumetControl::MakeButton(QWidget* container, const QString& name, c
     auto* button = new QPushButton(caption, container);
     button->setObjectName(name);
     Place(button, {x, y, w, h});
-    FitCaption(button);
+    captioned_.push_back(button);
     return button;
 }
 
@@ -180,6 +181,7 @@ void LumetControl::BuildControls() {
     debugButton_->hide();
     debugDisconnectButton_->hide();
     blockCountLabel_ = new QLabel(controlFrame_);
+    captioned_.push_back(blockCountLabel_);
     blockCountLabel_->setObjectName(QStringLiteral("BlockCountLabel"));
     blockCountLabel_->setAlignment(Qt::AlignRight | Qt::AlignTop);
     Place(blockCountLabel_, {9480, 0, 1695, 255});
@@ -225,7 +227,7 @@ void LumetControl::BuildControls() {
         auto* l = new QLabel(caption, container);
         l->setObjectName(name);
         Place(l, {x, y, w, h});
-        FitCaption(l);
+        captioned_.push_back(l);
         return l;
     };
     label(optionsFrame_, QStringLiteral("ChannelLightColor"), QStringLiteral("Light Color:"), 0, 120, 840);
@@ -646,7 +648,7 @@ void LumetControl::UpdateTrackVisibility() {
 void LumetControl::UpdateBlockCount() {
     const int32_t used = tracks_->BlockCount();
     blockCountLabel_->setText(QStringLiteral("%1/%2 blocks used").arg(used).arg(kBlockCapacity));
-    FitCaption(blockCountLabel_);
+    FitCaptions(this, captioned_);
     SetTextColor(blockCountLabel_, used < kBlockCapacity + 1 ? QColor(0, 0, 0) : QColor(255, 0, 0));
 }
 

@@ -160,6 +160,8 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
     };
 
     void BuildControls();
+    // The buttons and labels whose captions must fit: the form takes one font size for all of them.
+    std::vector<QWidget*> captioned_;
     QPushButton* MakeButton(QWidget* container, const QString& name, const QString& caption, double x,
                             double y, double w, double h);
     // Moves a control to a box in twips (sizes below 0 become 0).

@@ -97,7 +97,6 @@ WyndleControl::WyndleControl(QWidget* parent) : EditorControl(parent) {
             auto* button = new QPushButton(caption, frame);
             button->setObjectName(name + QStringLiteral("_") + number);
             button->setGeometry(ToPixels(left), ToPixels(top), ToPixels(1935), ToPixels(495));
-            FitCaption(button);
             return button;
         };
         openButton[i] = makeButton(QStringLiteral("Load from Disk"), QStringLiteral("OpenButton"), 120, 720);
@@ -118,6 +117,9 @@ WyndleControl::WyndleControl(QWidget* parent) : EditorControl(parent) {
         programHistory[i] = history;
         connect(history, &History::SaveStateChanged, this, [this, i] { UpdateProgramInfo(i); });
     }
+
+    FitCaptions(this, {openButton[0], saveButton[0], downloadButton[0], uploadButton[0], openButton[1],
+                       saveButton[1], downloadButton[1], uploadButton[1]});
 
     // The link holds the device only while a command runs.
     QVComm::CommLink().SetMaintainConnection(false);
@@ -169,7 +171,7 @@ void WyndleControl::UpdateProgramInfo(int i) {
     if (programInfo[i]->text() != text) {
         programInfo[i]->setText(text);
         // No window messages are processed during a transfer.
-        programInfo[i]->repaint();
+        repaints.Changed(programInfo[i]);
     }
 }
 
@@ -181,7 +183,7 @@ void WyndleControl::SetProgress(int32_t done, int32_t total) {
     QLabel* label = programProgress.at(currentProgram);
     if (label->text() != text) {
         label->setText(text);
-        label->repaint();
+        repaints.Changed(label);
     }
 }
 
@@ -213,7 +215,10 @@ bool WyndleControl::Request(int32_t channel, const std::vector<uint8_t>& payload
 void WyndleControl::DownloadButton_Click(int index) {
     RunFromEventLoop([&] {
         currentProgram = index;
-        DeviceCommand command(QVComm::CommLink(), [this] { SetProgress(0, 0); });
+        DeviceCommand command(QVComm::CommLink(), [this] {
+            SetProgress(0, 0);
+            repaints.Flush();
+        });
         if (!Connect(command)) {
             return;
         }
@@ -266,7 +271,10 @@ void WyndleControl::UploadButton_Click(int index) {
                                    .arg(kMaxProgramLength));
             return;
         }
-        DeviceCommand command(QVComm::CommLink(), [this] { SetProgress(0, 0); });
+        DeviceCommand command(QVComm::CommLink(), [this] {
+            SetProgress(0, 0);
+            repaints.Flush();
+        });
         if (!Connect(command)) {
             return;
         }
@@ -324,7 +332,10 @@ void WyndleControl::MyMessenger_MessageReceived(const QString& messageType, QObj
 }
 
 void WyndleControl::ReadControllerSettings() {
-    DeviceCommand command(QVComm::CommLink(), [this] { SetProgress(0, 0); });
+    DeviceCommand command(QVComm::CommLink(), [this] {
+            SetProgress(0, 0);
+            repaints.Flush();
+        });
     if (!Connect(command)) {
         return;
     }
@@ -335,7 +346,10 @@ void WyndleControl::ReadControllerSettings() {
 }
 
 bool WyndleControl::WriteOptions(int32_t receiverNumber) {
-    DeviceCommand command(QVComm::CommLink(), [this] { SetProgress(0, 0); });
+    DeviceCommand command(QVComm::CommLink(), [this] {
+            SetProgress(0, 0);
+            repaints.Flush();
+        });
     if (!Connect(command)) {
         return false;
     }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/core/repaint_throttle.h"
 #include "app/link/device_command.h"
 #include "app/link/editor_control.h"
 #include "app/link/qv_buffer.h"
@@ -114,4 +115,6 @@ class WyndleControl : public EditorControl {
     std::array<QPushButton*, 2> downloadButton{};
     std::array<QPushButton*, 2> uploadButton{};
     std::array<History*, 2> programHistory{};
+    // The progress and play-time labels during a transfer.
+    RepaintThrottle repaints;
 };

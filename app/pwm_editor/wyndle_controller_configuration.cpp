@@ -23,7 +23,6 @@ WyndleControllerConfiguration::WyndleControllerConfiguration(QWidget* owner)
     label1 = new QLabel(QStringLiteral("Receiver Number:"), this);
     label1->setObjectName(QStringLiteral("Label1"));
     label1->setGeometry(ToPixels(120), ToPixels(120), ToPixels(1455), ToPixels(255));
-    FitCaption(label1);
 
     receiverGroup = new QButtonGroup(this);
     for (int i = 0; i < 3; ++i) {
@@ -41,6 +40,8 @@ WyndleControllerConfiguration::WyndleControllerConfiguration(QWidget* owner)
     cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     cancelButton->setObjectName(QStringLiteral("CancelButton"));
     cancelButton->setGeometry(ToPixels(2280), ToPixels(600), ToPixels(1335), ToPixels(375));
+
+    FitCaptions(this, {label1});
 
     connect(okButton, &QPushButton::clicked, this, [this] { OKButton_Click(); });
     connect(cancelButton, &QPushButton::clicked, this, [this] { CancelButton_Click(); });

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QResizeEvent>
+#include <algorithm>
 
 #include "app/core/branding.h"
 #include "app/core/branding_form.h"
@@ -63,6 +64,17 @@ DefaultControl::DefaultControl(QWidget* parent) : EditorControl(parent) {
 bool DefaultControl::SetInterfaceChanger(QVInterfaceChanger* changer) {
     changer_ = changer;
     return true;
+}
+
+QSize DefaultControl::sizeHint() const {
+    const int margin = logo_->x();
+    const int logoBottom = logo_->y() + logo_->height() + margin;
+    if (mainFrame_->isHidden()) {
+        return QSize(logo_->x() + logo_->width() + margin, logoBottom);
+    }
+    // The frame is centred: as much room above it as the logo takes keeps them apart.
+    return QSize(std::max(logo_->x() + logo_->width() + margin, mainFrame_->width() + 2 * margin),
+                 logoBottom + mainFrame_->height() + logoBottom);
 }
 
 void DefaultControl::resizeEvent(QResizeEvent* event) {

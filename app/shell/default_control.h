@@ -31,6 +31,10 @@ class DefaultControl : public EditorControl {
     QLabel* HelperLabel() const { return helperLabel_; }
     PictureBox* Logo() const { return logo_; }
 
+    // The size that shows the logo whole and, in the maker's edition, the centred product choice
+    // below it.
+    QSize sizeHint() const override;
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
 

@@ -361,16 +361,28 @@ void MainForm::MyInterface_InterfaceSwapRequested(const QString& name, EditorCon
 
     // The editor's size counts only for the window's first layout, before it is shown.
     if (!shown_ && width >= 1 && height >= 1) {
-        if (QLayout* frame = layout()) {
-            frame->activate();
+        ResizeInnerArea(Twips::ToPixels(width), Twips::ToPixels(height));
+    } else if (ui && (width < 1 || height < 1)) {
+        // A screen that suggests no size (the no-device and programmer screens) is shown whole: the
+        // window grows to what the screen needs, also when it replaces another one while shown.
+        const QSize needed = ui->sizeHint();
+        if (needed.isValid()) {
+            ResizeInnerArea(std::max(needed.width(), client_->width()),
+                            std::max(needed.height(), client_->height()));
         }
-        const QSize outer = size();
-        const QSize inner = client_->size();
-        resize(outer.width(), std::max(0, outer.height() - inner.height() + Twips::ToPixels(height)));
-        resize(std::max(0, outer.width() - inner.width() + Twips::ToPixels(width)), size().height());
-        if (QLayout* frame = layout()) {
-            frame->activate();
-        }
+    }
+}
+
+void MainForm::ResizeInnerArea(int width, int height) {
+    if (QLayout* frame = layout()) {
+        frame->activate();
+    }
+    const QSize outer = size();
+    const QSize inner = client_->size();
+    resize(outer.width(), std::max(0, outer.height() - inner.height() + height));
+    resize(std::max(0, outer.width() - inner.width() + width), size().height());
+    if (QLayout* frame = layout()) {
+        frame->activate();
     }
 }
 

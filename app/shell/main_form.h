@@ -87,6 +87,8 @@ class MainForm : public QMainWindow {
     void tmrUpdate_Timer();
 
     void ArrangeMainWindow();
+    // Makes the window's inner area width x height pixels.
+    void ResizeInnerArea(int width, int height);
     void RefreshMenus();
     void RefreshClipboardItems();
     void RefreshUndoItems();

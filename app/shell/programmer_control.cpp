@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <algorithm>
 
 #include "app/core/branding.h"
 #include "app/core/branding_form.h"
@@ -51,6 +52,19 @@ ProgrammerControl::ProgrammerControl(QWidget* parent) : EditorControl(parent) {
 void ProgrammerControl::UpdateReadyState(bool ready) {
     programButton_->setEnabled(ready);
     stateLabel_->clear();
+}
+
+QSize ProgrammerControl::sizeHint() const {
+    const int left = Twips::ToPixels(120);
+    const int corner = Twips::ToPixels(205);
+    // Where resizeEvent puts the status line.
+    const int stateTop = Twips::ToPixels(Twips::FromPixels(logo_->height()) + 660);
+    const int stateBottom =
+        stateTop + std::max(stateLabel_->sizeHint().height(), stateLabel_->fontMetrics().height());
+    const int width =
+        std::max({logo_->width(), left + label1_->width() + left, left + stateLabel_->minimumWidth() + left,
+                  programButton_->width() + 2 * corner});
+    return QSize(width, stateBottom + corner + programButton_->height() + corner);
 }
 
 void ProgrammerControl::resizeEvent(QResizeEvent* event) {

@@ -26,6 +26,10 @@ class ProgrammerControl : public EditorControl {
     QLabel* StateLabel() const { return stateLabel_; }
     QPushButton* ProgramButton() const { return programButton_; }
 
+    // The size that shows the whole screen: the logo, the title, the status line and below it the
+    // button.
+    QSize sizeHint() const override;
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
 

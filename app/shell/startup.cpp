@@ -45,6 +45,7 @@ void BringToFront(MainForm* form) {
 
 bool Main(const QString& commandLine, const EditorFactory& editors) {
     State& state = Module();
+    Branding::ApplyVersionResource();
     QVRegistry::SelectUserHive();
     const CommandLine parsed = ParseCommandLine(commandLine);
     ApplySwitches(parsed);

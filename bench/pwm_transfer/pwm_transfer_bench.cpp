@@ -2,16 +2,32 @@
 // paced at 19200 baud (11 bits a byte), and prints each transfer's time against the line's limit:
 // every byte that crossed the line, both ways, at 1745 bytes a second.
 //
-// Run it from the build's bin folder: bin/pwm_transfer_bench (about a minute and a half).
+// The editor runs twice, each time in a process of its own: shown on Qt's offscreen platform, and
+// shown in a window on a real X server, an Xvfb that the benchmark starts (skipped, with a note, when
+// none can be started). Drawing costs differ between the two.
+//
+// Run it from the build's bin folder: bin/pwm_transfer_bench (about three minutes).
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QWidget>
+#include <QWindow>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/link/qv_comm_link.h"
@@ -74,7 +90,86 @@ double WireBytes(const qvtest::SimulatedDevices& devices, uint32_t location, con
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// An Xvfb of our own on a free display, ended with the object.
+class XServer {
+  public:
+    XServer() {
+        int ready[2];
+        if (pipe(ready) != 0) {
+            return;
+        }
+        const std::string fd = std::to_string(ready[1]);
+        std::vector<std::string> args{"Xvfb", "-displayfd", fd,  "-nolisten",
+                                      "tcp",  "-screen",    "0", "1280x1024x24"};
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, ready[0]);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(ready[1]);
+        // It writes its display number once it takes connections.
+        std::string number;
+        pollfd wait{ready[0], POLLIN, 0};
+        while (pid_ > 0 && poll(&wait, 1, 10000) == 1) {
+            char c = 0;
+            if (read(ready[0], &c, 1) != 1 || c == '\n') {
+                break;
+            }
+            number += c;
+        }
+        close(ready[0]);
+        if (!number.empty()) {
+            display_ = ":" + number;
+        }
+    }
+    ~XServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // Empty when no server could be started.
+    const std::string& display() const { return display_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// Runs this program's transfers in a process of its own on the given Qt platform; true when they
+// completed as expected.
+bool RunOn(const char* platform, const std::string& display) {
+    std::fflush(stdout);
+    setenv("QT_QPA_PLATFORM", platform, 1);
+    if (!display.empty()) {
+        setenv("DISPLAY", display.c_str(), 1);
+    }
+    std::string self = std::filesystem::canonical("/proc/self/exe").string();
+    std::string run = "--run";
+    char* argv[] = {self.data(), run.data(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) != 0) {
+        return false;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The transfers, in this process, on the platform QT_QPA_PLATFORM names.
+int RunTransfers(int argc, char** argv) {
     const std::filesystem::path bin = std::filesystem::canonical("/proc/self/exe").parent_path();
     setenv("QVLIB_D2XX", (bin / "libd2xxsim.so").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -97,6 +192,12 @@ int main(int argc, char** argv) {
     QObject::connect(&link, &QVCommLink::PacketReceived, editor,
                      [editor](QVPacket& packet) { editor->ProcessPacket(packet); });
     host.show();
+    // A real display maps the window a little later; the transfers run in it once it is on screen.
+    QElapsedTimer mapping;
+    mapping.start();
+    while (!(host.windowHandle() && host.windowHandle()->isExposed()) && mapping.elapsed() < 5000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
     for (int step = 0; step < 5 && !link.IsConnected(); ++step) {
         link.Update();
     }
@@ -117,8 +218,10 @@ int main(int argc, char** argv) {
     const auto [uploadSeconds, uploadBytes] = timed(editor->UploadButton(0));
     ok = ok && pwmtest::DeviceProgram(devices, location, 0) == program && prompts.Shown().empty();
 
-    std::printf("PWM transfer of %zu samples at 19200 baud, 11 bits a byte (%.1f bytes/s)\n", program.size(),
-                kLineBytesPerSecond);
+    std::printf(
+        "PWM transfer of %zu samples at 19200 baud, 11 bits a byte (%.1f bytes/s), editor shown on %s%s\n",
+        program.size(), kLineBytesPerSecond, QApplication::platformName().toUtf8().constData(),
+        host.windowHandle() && host.windowHandle()->isExposed() ? "" : " (window not exposed)");
     Report("download", downloadSeconds, downloadBytes);
     Report("upload", uploadSeconds, uploadBytes);
     Report("both", downloadSeconds + uploadSeconds, downloadBytes + uploadBytes);
@@ -130,4 +233,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--run") == 0) {
+        return RunTransfers(argc, argv);
+    }
+    bool ok = RunOn("offscreen", std::string());
+    std::printf("\n");
+    const XServer x;
+    if (x.display().empty()) {
+        std::printf("no X server (Xvfb) could be started: figures on the offscreen platform only\n");
+    } else {
+        ok = RunOn("xcb", x.display()) && ok;
+    }
+    std::fflush(stdout);
+    return ok ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QtEndian>
 
@@ -127,13 +128,24 @@ void SingleInstance::OnConnection() {
                 }
                 socket->read(kHeader);
                 const QByteArray data = socket->read(length);
-                if (kind == kForeground) {
-                    emit ForegroundRequested();
-                } else {
-                    emit CopyDataReceived(tag, data);
-                }
-                socket->write("\1", 1);
-                socket->flush();
+                // Handled from the event loop, not inside the socket's own signal: a handler may run an
+                // event loop (a prompt while the document opens) in which the sender quits or dies and
+                // its socket is deleted. The answer goes only to a sender still there.
+                const QPointer<QLocalSocket> from(socket);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, from, kind, tag, data] {
+                        if (kind == kForeground) {
+                            emit ForegroundRequested();
+                        } else {
+                            emit CopyDataReceived(tag, data);
+                        }
+                        if (from && from->state() == QLocalSocket::ConnectedState) {
+                            from->write("\1", 1);
+                            from->flush();
+                        }
+                    },
+                    Qt::QueuedConnection);
             }
         });
     }

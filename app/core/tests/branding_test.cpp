@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include "app/core/branding.h"
 
 namespace {
@@ -26,6 +28,15 @@ TEST(Branding, EditionConstantsAndWhatIsBuiltFromThem) {
                                            QStringLiteral("\\") + Branding::ProductName);
     EXPECT_EQ(Branding::InstanceProperty(), Branding::ProductName + QStringLiteral(".Application"));
     EXPECT_EQ(Branding::ProgramFileName(), Branding::ProductName);
+}
+
+TEST(Branding, TheVersionResourceGoesOnTheApplicationObject) {
+    Branding::ApplyVersionResource();
+    EXPECT_EQ(QCoreApplication::applicationName(), Branding::ProductName);
+    EXPECT_EQ(QCoreApplication::applicationVersion(), QStringLiteral("1.0.0.502"));
+    EXPECT_EQ(QCoreApplication::organizationName(), Branding::BrandIsMaker()
+                                                        ? QStringLiteral("Quorvane Works")
+                                                        : QStringLiteral("Pellmark Studios"));
 }
 
 }  // namespace

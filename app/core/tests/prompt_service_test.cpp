@@ -16,6 +16,11 @@ TEST(PromptFilters, PipeFiltersBecomeQtFilters) {
         {"Wyndle File|*.Wyndle|All Files|*.*", "Wyndle File (*.Wyndle);;All Files (*)"},
         {"Pictures|*.bmp;*.gif;*.jpg", "Pictures (*.bmp *.gif *.jpg)"},
         {"Nameless pattern", "Nameless pattern (*)"},
+        // Descriptions that show their patterns show them once, as Qt filters by them.
+        {"Wyndle Programs (*.Wyndle)|*.Wyndle|All Files (*.*)|*.*",
+         "Wyndle Programs (*.Wyndle);;All Files (*)"},
+        {"Pictures (*.bmp, *.gif)|*.bmp;*.gif", "Pictures (*.bmp *.gif)"},
+        {"Notes (plain text)|*.txt", "Notes (plain text) (*.txt)"},
     };
     for (const auto& [pipe, qt] : cases) {
         EXPECT_EQ(Prompts::QtFilter(QString::fromUtf8(pipe)), QString::fromUtf8(qt)) << pipe;

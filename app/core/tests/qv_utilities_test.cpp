@@ -81,27 +81,31 @@ TEST_F(ParseDoubleTest, DotLocaleTable) {
         {"-", 0},
         {"1e999", 0},
         {"-1e999", 0},
+        {"1e999x", 0},
         {"nan", 0},
         {"NaN", 0},
-        {"inf", 0},
-        {"-infinity", 0},
         {"1e-999x", 0},
-        {"3e9", 0},
+        // Beyond 32 bits is still a number; whoever stores a whole number clamps it.
+        {"3e9", 3e9},
         {"2147483647", 2147483647.0},
         {"-2147483648", -2147483648.0},
-        {"2147483648", 0},
+        {"2147483648", 2147483648.0},
+        {"-1e300x", -1e300},
+        {"1.7976931348623157e308", std::numeric_limits<double>::max()},
+        {"inf", std::numeric_limits<double>::infinity()},
+        {"-inf", -std::numeric_limits<double>::infinity()},
     };
     for (const auto& [text, value] : cases) {
         const double parsed = QVLib::ParseDouble(QString::fromUtf8(text));
-        EXPECT_TRUE(std::isfinite(parsed)) << text;
-        EXPECT_DOUBLE_EQ(parsed, value) << text;
+        EXPECT_FALSE(std::isnan(parsed)) << text;
+        EXPECT_EQ(parsed, value) << text;
     }
 }
 
 TEST_F(ParseDoubleTest, CommaLocaleReadsItsOwnNumbersAndFallsBackToTheDot) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const std::pair<const char*, double> cases[] = {
-        {"1,5", 1.5}, {"1.234,5", 1234.5}, {"0,25s", 0}, {"2.5", 2.5}, {"1e999", 0}, {"nan", 0},
+        {"1,5", 1.5}, {"1.234,5", 1234.5}, {"0,25s", 0}, {"2.5", 2.5}, {"1e999", 0}, {"nan", 0}, {"5e9", 5e9},
     };
     for (const auto& [text, value] : cases) {
         EXPECT_DOUBLE_EQ(QVLib::ParseDouble(QString::fromUtf8(text)), value) << text;

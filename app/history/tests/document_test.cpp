@@ -338,8 +338,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"NegativeCount", Write(Header({"Wyndle", "-1", "0", "0", "1"}, 1)), kFormat},
         BadFile{"PositionAboveCount", Write(Header({"Wyndle", "1", "2", "0", "1"}, 2)), kFormat},
         BadFile{"NegativePosition", Write(Header({"Wyndle", "1", "-1", "0", "1"}, 1)), kFormat},
-        BadFile{"StopPointAboveCount", Write(Header({"Wyndle", "1", "1", "2", "1"}, 2)), kFormat},
-        BadFile{"NegativeStopPoint", Write(Header({"Wyndle", "1", "1", "-1", "1"}, 1)), kFormat},
         BadFile{"FewerRecordLinesThanTheCount", Write(Header({"Wyndle", "3", "0", "0", "1"}, 2)), kFormat},
         BadFile{"HugeCountNoRoomReserved", Write(Header({"Wyndle", "2147483647", "0", "0", "1"}, 1)),
                 kFormat},
@@ -395,6 +393,10 @@ INSTANTIATE_TEST_SUITE_P(
         GoodHeader{"VersionZero", {"Wyndle", "1", "1", "0", "0"}, 1, 1, 1, true},
         GoodHeader{"OlderNegativeVersion", {"Wyndle", "1", "1", "0", "-3"}, 1, 1, 1, true},
         GoodHeader{"StopPointAbovePositionStaysAtZero", {"Wyndle", "2", "1", "2", "1"}, 2, 2, 1, true},
+        GoodHeader{"StopPointAboveCountStaysAtZero", {"Wyndle", "1", "1", "2", "1"}, 2, 1, 1, true},
+        GoodHeader{"NegativeStopPointStaysAtZero", {"Wyndle", "1", "1", "-1", "1"}, 1, 1, 1, true},
+        GoodHeader{"StopPointBeyond32BitsStaysAtZero", {"Wyndle", "1", "1", "1e10", "1"}, 1, 1, 1, true},
+        GoodHeader{"StopPointAtThePositionIsKept", {"Wyndle", "2", "2", "2", "1"}, 2, 2, 2, false},
         GoodHeader{"LinesAfterTheCountAreNotRead", {"Wyndle", "1", "1", "0", "1"}, 3, 1, 1, true}),
     [](const ::testing::TestParamInfo<GoodHeader>& info) { return std::string(info.param.name); });
 

@@ -190,6 +190,7 @@ class EditorFixture : public ::testing::Test {
     qvtest::AppServices app_;
 
   protected:
+    qvclock::ManualClock& manualClock = app_.clock;
     ScriptedPromptService& prompts = app_.prompts;
     std::vector<QString>& lines = app_.lines;
     std::unique_ptr<QWidget> host;

@@ -8,8 +8,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "app/history/menu_list.h"
 #include "app/pwm_editor/tests/editor_fixture.h"
@@ -29,6 +32,33 @@ std::string CutCaptions(const QWidget* form) {
         }
     }
     return cut;
+}
+
+// The font sizes of a form's buttons and labels: one, so that controls of one row look alike.
+std::set<double> CaptionPointSizes(const QWidget* form) {
+    std::set<double> sizes;
+    for (const QWidget* control : form->findChildren<QWidget*>()) {
+        if (qobject_cast<const QAbstractButton*>(control) || qobject_cast<const QLabel*>(control)) {
+            sizes.insert(control->font().pointSizeF());
+        }
+    }
+    return sizes;
+}
+
+// Whether a label painted only texts it showed, in their order, and last its final text: its repaints
+// come at most every 40 ms, so a text may be drawn more than once, or not at all when the next one
+// followed within the interval.
+bool PaintedInOrder(const std::vector<QString>& painted, const std::vector<QString>& shown) {
+    size_t at = 0;
+    for (const QString& text : painted) {
+        while (at < shown.size() && shown[at] != text) {
+            ++at;
+        }
+        if (at == shown.size()) {
+            return false;
+        }
+    }
+    return !painted.empty() && painted.back() == shown.back();
 }
 
 using namespace pwmtest;
@@ -135,6 +165,7 @@ TEST_F(WyndleEditor, ShowsTwoProgramsWithTheirCommands) {
         EXPECT_EQ(history->ManagingControl(), editor.data());
     }
     EXPECT_EQ(CutCaptions(editor.data()), "");
+    EXPECT_EQ(CaptionPointSizes(editor.data()).size(), 1u);
 }
 
 TEST_F(WyndleEditor, DownloadsAProgramInBlocksOf128) {
@@ -148,14 +179,16 @@ TEST_F(WyndleEditor, DownloadsAProgramInBlocksOf128) {
               (std::vector<Request>{
                   {178, {0}}, BlockRequest(0, 0, 128), BlockRequest(0, 128, 128), BlockRequest(0, 256, 44)}));
     // Nothing after the first block, then the share done, then cleared.
-    EXPECT_EQ(progress.texts(), (std::vector<QString>{"43%", "85%", ""}));
+    EXPECT_TRUE(PaintedInOrder(progress.texts(), {"", "43%", "85%", ""})) << progress.texts().size();
+    EXPECT_TRUE(std::any_of(progress.texts().begin(), progress.texts().end(),
+                            [](const QString& text) { return text.endsWith(u'%'); }));
     EXPECT_EQ(editor->ProgramInfo(0)->text(), QStringLiteral("6.00 seconds"));
     // A downloaded program is not an unsaved change.
     EXPECT_EQ(editor->ProgramFrame(0)->title(), QStringLiteral("Program 1"));
     EXPECT_FALSE(editor->ProgramHistory(0)->SaveDirty());
     EXPECT_EQ(editor->ProgramHistory(0)->Length(), 300);
     EXPECT_EQ(editor->Program(1).Length(), 0);
-    EXPECT_EQ(progress.hourglass(), (std::vector<bool>{true, true, true}))
+    EXPECT_EQ(progress.hourglass(), std::vector<bool>(progress.hourglass().size(), true))
         << "the transfer runs with the hourglass";
     EXPECT_FALSE(PromptService::Current().Hourglass());
     ExpectLinkGivenUp();
@@ -365,9 +398,13 @@ TEST_F(WyndleEditor, SavesOpensIntoTheOtherProgramAndUploads) {
         EXPECT_EQ(requests[1 + block], expectedBlock) << "block " << block;
     }
     EXPECT_EQ(requests.back(), (Request{182, {1}}));
-    ASSERT_GE(progress.texts().size(), 2u);
-    EXPECT_EQ(progress.texts().front(), QStringLiteral("11%")) << "nothing after the first write";
-    EXPECT_EQ(progress.texts().back(), QString());
+    // Nothing after the first write, then the share done, then cleared.
+    std::vector<QString> shown{""};
+    for (int offset = 32; offset < 300; offset += 32) {
+        shown.push_back(QString::number(std::lround(100.0 * offset / 300)) + "%");
+    }
+    shown.push_back("");
+    EXPECT_TRUE(PaintedInOrder(progress.texts(), shown)) << progress.texts().size();
     EXPECT_EQ(Samples(editor->Program(1)), program) << "an upload changes nothing in the editor";
     ExpectLinkGivenUp();
 }
@@ -543,6 +580,7 @@ TEST_F(Configuration, ReadsTheReceiverNumberAndWritesTheChosenOne) {
     EXPECT_EQ(dialog->size(), QSize(249, 73));
     EXPECT_EQ(dialog->Label1()->text(), QStringLiteral("Receiver Number:"));
     EXPECT_EQ(CutCaptions(dialog.data()), "");
+    EXPECT_EQ(CaptionPointSizes(dialog.data()).size(), 1u);
     EXPECT_TRUE(dialog->OKButton()->isDefault());
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(dialog->OptReceiver(i)->text(), QString::number(i + 1));

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <string>
+#include <vector>
 
 #include "app/core/branding.h"
 #include "app/link/editor_factory.h"
@@ -98,6 +101,51 @@ TEST_F(Edition, ProgrammerWritesTheEditionsIdentity) {
     EXPECT_EQ(QString::fromUtf8(eeprom.manufacturer), Branding::BrandName);
     EXPECT_EQ(QString::fromUtf8(eeprom.manufacturerId), Branding::ManufacturerID);
     EXPECT_TRUE(QString::fromUtf8(eeprom.serialNumber).startsWith(Branding::ManufacturerID));
+}
+
+// The names of the screen's shown controls that lie outside it, or over another one.
+std::string NotShownWhole(const QWidget* screen) {
+    std::string faults;
+    std::vector<const QWidget*> shown;
+    for (const QWidget* control : screen->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!control->isVisible()) {
+            continue;
+        }
+        if (!screen->rect().contains(control->geometry())) {
+            faults += control->objectName().toStdString() + " outside; ";
+        }
+        for (const QWidget* other : shown) {
+            if (other->geometry().intersects(control->geometry())) {
+                faults +=
+                    control->objectName().toStdString() + " over " + other->objectName().toStdString() + "; ";
+            }
+        }
+        shown.push_back(control);
+    }
+    if (!screen->parentWidget()->rect().contains(screen->geometry())) {
+        faults += "screen outside the window";
+    }
+    return faults;
+}
+
+// Neither screen suggests a size: the window shows each of them whole, the programmer screen too when
+// it follows the no-device screen in the open window.
+TEST_F(Edition, TheProgramModeWindowShowsItsScreensWhole) {
+    const uint32_t location = sim.attach("blank", 0);
+    MainForm& form = MakeWindow();
+    form.show();
+    QCoreApplication::processEvents();
+    ASSERT_NE(qobject_cast<DefaultControl*>(form.UI()), nullptr);
+    EXPECT_EQ(NotShownWhole(form.UI()), "");
+
+    link->Update();
+    QCoreApplication::processEvents();
+    auto* programmer = qobject_cast<ProgrammerControl*>(form.UI());
+    ASSERT_NE(programmer, nullptr);
+    programmer->ProgramButton()->click();
+    ASSERT_EQ(programmer->StateLabel()->text(), QStringLiteral("Programming complete."));
+    EXPECT_EQ(NotShownWhole(programmer), "");
+    EXPECT_GT(sim.Eeprom(location).serialNumber[0], 0);
 }
 
 }  // namespace

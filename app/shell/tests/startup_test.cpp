@@ -1,4 +1,6 @@
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <fstream>
 #include <sstream>
@@ -87,12 +89,56 @@ TEST_F(StartupTest, SecondInstanceHandsItsDocumentToTheFirstAndEnds) {
     EXPECT_NE(Startup::GlobalMainForm(), nullptr);
 }
 
+// The later instance waits while the first opens its document; it may quit or die meanwhile, here while
+// the first shows "File not found." (a real box runs an event loop in which the sender's end is seen).
+TEST_F(StartupTest, FirstInstanceSurvivesALaterOneThatDiesWhileItsPromptIsOpen) {
+    ASSERT_TRUE(Startup::Main(QString(), editors.factory()));
+    MainForm* first = Startup::GlobalMainForm();
+    first->UpdateTimer()->stop();
+
+    QProcess later;
+    bool killed = false;
+    prompts.OnShown([&](const ShownPrompt&) {
+        later.kill();
+        killed = later.waitForFinished(kProcessWaitMs);
+        QEventLoop box;
+        QTimer::singleShot(300, &box, &QEventLoop::quit);
+        box.exec();
+    });
+    later.setProcessChannelMode(QProcess::ForwardedChannels);
+    later.start(QString::fromStdString((qvtest::BinDir() / "Wyndle").string()),
+                {QString::fromStdString((Home() / "gone.Wyndle").string())});
+    ASSERT_TRUE(later.waitForStarted(kProcessWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later.state() == QProcess::NotRunning; }, kProcessWaitMs));
+    QTest::qWait(100);
+    prompts.OnShown({});
+    EXPECT_TRUE(killed);
+    EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{QStringLiteral("File not found.")});
+
+    // The first instance goes on, and still takes documents.
+    ASSERT_EQ(Startup::GlobalMainForm(), first);
+    const QString document = SaveDocument("c.Wyndle");
+    EXPECT_EQ(RunProgram({document}), 0);
+    EXPECT_EQ(first->historyObject()->savePath(), document);
+}
+
 TEST_F(StartupTest, LaterInstanceThatFindsNoWindowEndsSilently) {
     qvinstance::SingleInstance holder(Branding::InstanceProperty());
     ASSERT_TRUE(holder.AcquireFirstInstanceLock());
     EXPECT_EQ(RunProgram({SaveDocument("a.Wyndle")}), 0);
     EXPECT_FALSE(Startup::Main(QString(), editors.factory()));
     EXPECT_EQ(Startup::GlobalMainForm(), nullptr);
+}
+
+TEST_F(StartupTest, TheApplicationCarriesTheVersionResource) {
+    QCoreApplication::setApplicationName(QString());
+    QCoreApplication::setOrganizationName(QString());
+    ASSERT_TRUE(Startup::Main(QString(), editors.factory()));
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Wyndle"));
+    EXPECT_EQ(QCoreApplication::applicationVersion(), QStringLiteral("1.0.0.502"));
+    EXPECT_EQ(QCoreApplication::organizationName(), QStringLiteral("Pellmark Studios"));
+    // Nothing shows it: the window keeps its caption.
+    EXPECT_EQ(Startup::GlobalMainForm()->windowTitle(), QStringLiteral("Wyndle"));
 }
 
 TEST_F(StartupTest, RegisterWritesTheAssociationsAndEndsWithoutAWindow) {
