@@ -4,6 +4,7 @@
 
 #include "app/core/prompt_service.h"
 #include "app/core/qv_debug.h"
+#include "app/lighting_editor/lumet_programming.h"
 #include "app/link/device_command.h"
 #include "app/link/qv_buffer.h"
 #include "app/link/qv_comm_link.h"
@@ -43,7 +44,7 @@ void LumetDeviceCommands::ProgramController(QWidget* form, const LumetProgramTra
         }
     } endOfRun{*this};
 
-    run_ = std::make_unique<LumetProgrammer>();
+    run_ = std::make_unique<LumetProgrammer>(&LumetProgramming::Open);
     programmer_ = run_.get();
     auto ended = [this] {
         PromptService::Current().SetHourglass(false);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
-#include "app/lighting_editor/lumet_programming.h"
 #include "app/link/qv_comm_link.h"
 #include "platform/clock/ms_clock.h"
 
@@ -38,7 +38,8 @@ uint8_t Fix(float value) {
 
 }  // namespace
 
-LumetProgrammer::LumetProgrammer(QObject* parent) : QObject(parent) {}
+LumetProgrammer::LumetProgrammer(WindowOpener openWindow, QObject* parent)
+    : QObject(parent), openWindow_(std::move(openWindow)) {}
 
 LumetProgrammer::~LumetProgrammer() = default;
 
@@ -65,12 +66,9 @@ void LumetProgrammer::BeginProgramming(QWidget* form, const LumetProgramTracks& 
                                        const LumetChannelValues& maxCurrents,
                                        const LumetChannelValues& noSignalTracks,
                                        const LumetChannelValues& turnOffPoints) {
-    auto* dialog = new LumetProgramming(form);
-    dialog->SetProgrammer(this);
-    dialog->show();
-    dialog->activateWindow();
-    dialog->setFocus();
-    dialog->repaint();
+    if (openWindow_) {
+        openWindow_(form, *this);
+    }
 
     QVCommLink& link = QVComm::CommLink();
     if (!link.Connect(kClassName)) {

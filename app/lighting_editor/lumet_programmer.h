@@ -2,8 +2,8 @@
 
 // Writes a whole lighting program and the per-channel settings into the Lumet.
 //
-// One programmer serves one programming run. BeginProgramming shows the "Program Lumet" dialog,
-// connects, and turns the program into a queue of requests; from then on the editor polls: it keeps
+// One programmer serves one programming run. BeginProgramming opens the window that follows the run
+// (the "Program Lumet" dialog, through the opener its owner gave), connects, and turns the program into a queue of requests; from then on the editor polls: it keeps
 // calling the link's Update and this Update, and hands every packet the link receives to
 // ProcessPacket, until one of the four ending events (ConnectionFailed, ProgrammingComplete,
 // ProgrammingFailed, ProgrammingFailedDueToCodeSpace) arrives. Requests go one at a time on channel
@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "app/link/qv_buffer.h"
@@ -46,7 +47,10 @@ class LumetProgrammer : public QObject {
     static constexpr int32_t kRequestChannel = 148;
     static constexpr int32_t kReplyChannel = 20;
 
-    explicit LumetProgrammer(QObject* parent = nullptr);
+    // Opens the window that follows a run for form; the programmer itself knows no window.
+    using WindowOpener = std::function<void(QWidget* form, LumetProgrammer& programmer)>;
+
+    explicit LumetProgrammer(WindowOpener openWindow = {}, QObject* parent = nullptr);
     ~LumetProgrammer() override;
 
     // form owns the dialog. The channel arrays hold the trip point, hysteresis and turn-off point in
@@ -86,6 +90,7 @@ class LumetProgrammer : public QObject {
     void ProgressChanged();
 
   private:
+    WindowOpener openWindow_;
     struct Request {
         QVBuffer data;
         uint8_t kind = 0;

@@ -55,6 +55,15 @@ LumetProgramming::LumetProgramming(QWidget* form) : QDialog(form) {
     connect(okButton_, &QPushButton::clicked, this, &QDialog::close);
 }
 
+void LumetProgramming::Open(QWidget* form, LumetProgrammer& programmer) {
+    auto* dialog = new LumetProgramming(form);
+    dialog->SetProgrammer(&programmer);
+    dialog->show();
+    dialog->activateWindow();
+    dialog->setFocus();
+    dialog->repaint();
+}
+
 void LumetProgramming::SetProgrammer(LumetProgrammer* programmer) {
     if (Programmer) {
         disconnect(Programmer, nullptr, this, nullptr);

@@ -21,6 +21,8 @@ class LumetProgramming : public QDialog {
     explicit LumetProgramming(QWidget* form = nullptr);
 
     void SetProgrammer(LumetProgrammer* programmer);
+    // The window a programmer opens when its run begins: shown at once, owned by form, following it.
+    static void Open(QWidget* form, LumetProgrammer& programmer);
 
     QLabel* Status() const { return status_; }
     QProgressBar* ProgressBar() const { return progressBar_; }

@@ -25,7 +25,7 @@ class Programming : public ProgrammerFixture {
     // Starts a run. The clock moves a millisecond at every reading and otherwise only when the test
     // moves it: the programmer's Update reads it once.
     void Begin(const LumetProgramTracks& tracks) {
-        programmer = std::make_unique<LumetProgrammer>();
+        programmer = std::make_unique<LumetProgrammer>(&LumetProgramming::Open);
         Watch(*programmer);
         programmer->BeginProgramming(form.get(), tracks, settings.tripPoints, settings.hysteresis,
                                      settings.maxCurrents, settings.noSignalTracks, settings.turnOffPoints);

@@ -34,7 +34,7 @@ class ProgrammingWindow : public ::testing::Test {
         return dialog->SegmentsUsedLabel()->palette().color(QPalette::WindowText) == QColor(255, 0, 0);
     }
 
-    std::unique_ptr<LumetProgrammer> programmer = std::make_unique<LumetProgrammer>();
+    std::unique_ptr<LumetProgrammer> programmer = std::make_unique<LumetProgrammer>(&LumetProgramming::Open);
     std::unique_ptr<QWidget> form;
     QPointer<LumetProgramming> dialog;
 };
@@ -102,7 +102,7 @@ TEST_F(ProgrammingWindow, ShowsEachOutcomeAndOnlyAnOutcomeEnablesOk) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
-        programmer = std::make_unique<LumetProgrammer>();
+        programmer = std::make_unique<LumetProgrammer>(&LumetProgramming::Open);
         SetUp();
         c.events(*programmer);
         EXPECT_EQ(Status(), c.status);
