@@ -99,6 +99,9 @@ void SetTextColor(QLabel* label, const QColor& color) {
 
 LumetControl::LumetControl(QWidget* parent) : EditorControl(parent) {
     setObjectName(QStringLiteral("LumetControl"));
+    // Built at its designed size: the button row takes the main frame's width from the pass before,
+    // so the first pass must not shrink the main frame to a default widget size.
+    resize(sizeHint());
     BuildControls();
 
     // Start-up.
@@ -398,6 +401,10 @@ void LumetControl::Place(QWidget* control, Box box) {
     if (control->geometry() != rect) {
         control->setGeometry(rect);
     }
+}
+
+QSize LumetControl::sizeHint() const {
+    return {Twips::ToPixels(120 + 240 + 11175 + 120), Twips::ToPixels(120 + 600 + 5655 + 120)};
 }
 
 void LumetControl::resizeEvent(QResizeEvent* event) {

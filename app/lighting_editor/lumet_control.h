@@ -150,6 +150,10 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
     // The box the layout gave a control, in twips inside its container.
     QRectF Geometry(const QWidget* control) const;
 
+    // The designed size: the main frame's 11175 x 5655 twips inside the tab strip's margins. The
+    // editor suggests no client size, so the window opens at this size to show it whole.
+    QSize sizeHint() const override;
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

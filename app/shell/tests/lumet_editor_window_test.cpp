@@ -69,6 +69,23 @@ TEST_F(LumetInMainWindow, TheMakersEditionStartsWithTheLightingEditor) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Lumet"));
 }
 
+// The lighting editor suggests no client size: the window opens at the editor's designed size, and
+// the button row spans the main frame, so every button of the row shows.
+TEST_F(LumetInMainWindow, TheWindowShowsTheWholeLightingEditor) {
+    MainForm& window = Open();
+    window.show();
+    LumetControl* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_GE(editor->width(), editor->sizeHint().width());
+    EXPECT_GE(editor->height(), editor->sizeHint().height());
+    auto* row = editor->findChild<QWidget*>(QStringLiteral("ControlFrame"));
+    auto* program = editor->findChild<QWidget*>(QStringLiteral("ProgramButton"));
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(row->width(), editor->findChild<QWidget*>(QStringLiteral("MainFrame"))->width());
+    EXPECT_LE(program->geometry().right(), row->width());
+}
+
 // In the program modes the no-device screen comes first; its product picture asks for the editor.
 TEST_F(LumetInMainWindow, NoDeviceScreenPictureHostsTheLightingEditor) {
     MakeLink(QStringLiteral("-program"));
