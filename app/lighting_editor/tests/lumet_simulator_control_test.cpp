@@ -16,7 +16,6 @@
 #include <climits>
 #include <memory>
 
-#include "tools/testsupport/scripted_prompt_service.h"
 #include "app/lighting_editor/lumet_track.h"
 #include "app/lighting_editor/persistent_picture.h"
 #include "app/lighting_editor/tests/simulator_test_host.h"
@@ -24,6 +23,7 @@
 #include "platform/bitmap/qimage_bitmap.h"
 #include "platform/clock/ms_clock.h"
 #include "platform/strings/bstr.h"
+#include "tools/testsupport/app_services.h"
 #include "tools/testsupport/test_support.h"
 
 inline void PrintTo(const QString& s, std::ostream* out) {
@@ -103,10 +103,12 @@ class SimulatorViewTest : public ::testing::Test {
         Model().SetTime(k, 0);
     }
 
-    qvclock::ManualClock clock{1000};
-    qvclock::ScopedClock scopedClock{clock};
-    ScriptedPromptService prompts;
-    ScopedPromptService scopedPrompts{prompts};
+  private:
+    qvtest::AppServices app_{1000};
+
+  protected:
+    qvclock::ManualClock& clock = app_.clock;
+    ScriptedPromptService& prompts = app_.prompts;
     std::unique_ptr<TestHost> host;
 };
 
