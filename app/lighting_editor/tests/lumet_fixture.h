@@ -22,6 +22,7 @@
 #include "app/lighting_editor/lumet_track.h"
 #include "app/lighting_editor/lumet_track_element.h"
 #include "tools/testsupport/app_services.h"
+#include "tools/testsupport/line_files.h"
 #include "tools/testsupport/test_support.h"
 
 inline void PrintTo(const QString& s, std::ostream* out) {
@@ -49,7 +50,7 @@ inline Segments SegmentsOf(const LumetTrack* track) {
 // layout (lengths, a flag byte, one-byte or two-byte code units).
 std::vector<Line> ReadLines(const QString& path);
 // The raw bytes of the document file decompressed.
-std::string DecompressedFile(const QString& path);
+using qvtest::DecompressedFile;
 // Writes lines as a document file through the library's line-file exports.
 void WriteLines(const QString& path, const std::vector<Line>& lines);
 
