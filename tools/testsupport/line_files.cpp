@@ -50,7 +50,7 @@ std::string EncodedLine(const std::vector<std::string>& args) {
     return static_cast<char>(body.size()) + body;
 }
 
-void WriteLineFile(const QString& path, const LineFileLines& lines) {
+bool SaveLineFile(const QString& path, const LineFileLines& lines) {
     QVLib::SerWriteClear();
     for (const auto& line : lines) {
         QVLib::SerLineClear();
@@ -61,8 +61,13 @@ void WriteLineFile(const QString& path, const LineFileLines& lines) {
         }
         QVLib::SerWriteAddLine();
     }
-    ASSERT_EQ(QVLib::SerWriteSave(QFile::encodeName(path).constData()), 0);
+    const bool saved = QVLib::SerWriteSave(QFile::encodeName(path).constData()) == 0;
     QVLib::SerWriteClear();
+    return saved;
+}
+
+void WriteLineFile(const QString& path, const LineFileLines& lines) {
+    ASSERT_TRUE(SaveLineFile(path, lines));
 }
 
 }  // namespace qvtest

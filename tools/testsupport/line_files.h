@@ -22,8 +22,9 @@ std::string DecompressedFile(const QString& path);
 // length, then per argument its length, a flag byte of 0 and its bytes.
 std::string EncodedLine(const std::vector<std::string>& args);
 
-// Writes the lines as a line file at path through the loaded libQVLib.so; a test failure when it is
-// not saved.
+// Writes the lines as a line file at path through the loaded libQVLib.so; whether it was saved.
+bool SaveLineFile(const QString& path, const LineFileLines& lines);
+// The same, a test failure when the file is not saved.
 void WriteLineFile(const QString& path, const LineFileLines& lines);
 
 }  // namespace qvtest
