@@ -23,6 +23,11 @@
 
 namespace qvtest {
 
+// Steps the program's link as the main window's timer would, five steps at most, until it is connected
+// to the chip at location with the library holding the chip open (location 0: until it is connected
+// to none); whether it is connected, or not connected, as location asks.
+bool StepLinkToChip(uint32_t location);
+
 class SimulatedProgram {
   protected:
     // The clock starts at clockStart.
