@@ -49,6 +49,13 @@ inline std::vector<QString> Captions(const std::vector<QAction*>& items) {
     return captions;
 }
 
+// A test editor with a History of "Marker" records.
+inline TestEditorTraits WithHistory() {
+    TestEditorTraits traits;
+    traits.history = true;
+    return traits;
+}
+
 // Runs deleteLater's deletions now.
 inline void DeleteLaterNow() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
