@@ -4,9 +4,9 @@
 
 #include "app/core/prompt_service.h"
 #include "app/core/qv_debug.h"
+#include "app/link/device_command.h"
 #include "app/link/qv_buffer.h"
 #include "app/link/qv_comm_link.h"
-#include "platform/clock/ms_clock.h"
 
 namespace {
 
@@ -74,39 +74,26 @@ void LumetDeviceCommands::ProcessPacket(QVPacket& packet) {
         return;
     }
     WriteDebug(kDumpPrefixes[static_cast<size_t>(channel - kFirstDumpChannel)] + packet.buffer().ToString());
-    lastDumpActivity_ = qvclock::Now();
-    if (channel == kLastDumpChannel) {
-        dumping_ = false;
+    if (channel == kLastDumpChannel && !dumpWait_.Offer(packet)) {
+        // A dump that no command waits for any more: the connection is not kept for it either.
         QVComm::CommLink().SetMaintainConnection(false);
     }
 }
 
 void LumetDeviceCommands::DumpEeprom() {
-    PromptService::Current().SetHourglass(true);
-    DefaultPointerAtEnd pointer;
     QVCommLink& link = QVComm::CommLink();
-    if (!link.Connect(LumetProgrammer::kClassName)) {
+    // The command lets the connection go at its end, also when the last reply never comes, so the
+    // device is not kept greeted.
+    DeviceCommand command(link);
+    if (command.Connect(LumetProgrammer::kClassName) != DeviceCommand::Connection::Connected) {
         WriteDebug(QStringLiteral("Couldn't connect."));
-        // A link that reached another product still maintains its connection.
-        link.SetMaintainConnection(false);
         return;
     }
     WriteDebug(QStringLiteral("Connected. Requesting EEPROM."));
     QVPacket request;
     request.SetChannel(kDumpRequestChannel);
-    request.Send();
-    // The replies arrive through the link's steps; a dump whose last reply never comes must not keep
-    // the device greeted.
-    dumping_ = true;
-    lastDumpActivity_ = qvclock::Now();
-    while (dumping_ && link.MaintainConnection() &&
-           qvclock::Elapsed(lastDumpActivity_, qvclock::Now()) <= LumetProgrammer::kReplyWindowMs) {
-        link.Update();
-    }
-    if (dumping_) {
-        dumping_ = false;
-        link.SetMaintainConnection(false);
-    }
+    // The replies are written as the link raises them (ProcessPacket); the wait ends with the last.
+    dumpWait_.Send(link, request, kLastDumpChannel, kDumpWaitMs, [](const QVPacket&) { return true; });
 }
 
 void LumetDeviceCommands::Disconnect() {

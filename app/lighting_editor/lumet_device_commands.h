@@ -22,6 +22,7 @@
 
 #include "app/core/qv_debug.h"
 #include "app/lighting_editor/lumet_programmer.h"
+#include "app/link/device_command.h"
 
 class QVPacket;
 class QWidget;
@@ -33,6 +34,8 @@ class LumetDeviceCommands : public QObject {
     static constexpr int32_t kDumpRequestChannel = 149;
     static constexpr int32_t kFirstDumpChannel = 25;
     static constexpr int32_t kLastDumpChannel = 31;
+    // The seven replies take a fifth of a second on the line.
+    static constexpr uint32_t kDumpWaitMs = 2000;
 
     explicit LumetDeviceCommands(QObject* parent = nullptr);
     ~LumetDeviceCommands() override;
@@ -54,8 +57,7 @@ class LumetDeviceCommands : public QObject {
     // Every packet the link receives for the editor.
     void ProcessPacket(QVPacket& packet);
     // Connects and asks the controller for its memory; the replies are written to the debug window
-    // as they arrive. Waits for the last one (up to the reply window after the latest) and then lets
-    // the connection go.
+    // as they arrive. Waits for the last one, at most kDumpWaitMs, and then lets the connection go.
     void DumpEeprom();
     // Stops maintaining the connection.
     void Disconnect();
@@ -71,6 +73,5 @@ class LumetDeviceCommands : public QObject {
     // itself is deleted only after the loop, never inside one of its own calls.
     LumetProgrammer* programmer_ = nullptr;
     std::unique_ptr<LumetProgrammer> run_;
-    bool dumping_ = false;
-    uint32_t lastDumpActivity_ = 0;
+    ReplyWait dumpWait_;
 };

@@ -101,7 +101,8 @@ TEST_F(DeviceCommands, ADumpWhoseLastReplyNeverComesLetsTheLinkGo) {
     EXPECT_TRUE(written(QStringLiteral("programT: ")));
     EXPECT_TRUE(written(QStringLiteral("defaults: ")));
     EXPECT_FALSE(written(QStringLiteral("turnoffpoints: ")));
-    EXPECT_FALSE(QVComm::CommLink().MaintainConnection());
+    EXPECT_FALSE(PromptService::Current().Hourglass());
+    ExpectLinkReleased();
 }
 
 TEST_F(DeviceCommands, DisconnectStopsMaintainingTheConnection) {

@@ -243,7 +243,7 @@ TEST_F(EndToEnd, TheDumpWritesTheControllersMemoryInSevenLines) {
     wanted.insert(wanted.end(), dump.begin(), dump.end());
     EXPECT_EQ(written, wanted);
     EXPECT_EQ(text(layout::kTopFirstBlocks, 7), QStringLiteral("0 2 4 6 8 10 12"));
-    EXPECT_FALSE(QVComm::CommLink().MaintainConnection());
+    ExpectLinkReleased();
 }
 
 TEST_F(EndToEnd, TheProgramSurvivesARestartOfTheController) {

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "app/core/qv_debug.h"
-#include "tools/testsupport/scripted_prompt_service.h"
 #include "app/core/startup_switches.h"
 #include "app/lighting_editor/lumet_programmer.h"
 #include "app/lighting_editor/lumet_programming.h"
@@ -27,6 +26,8 @@
 #include "app/link/qv_comm_link.h"
 #include "app/qvlib/qvlib.h"
 #include "platform/clock/ms_clock.h"
+#include "tools/testsupport/app_services.h"
+#include "tools/testsupport/scripted_prompt_service.h"
 #include "tools/testsupport/simulated_devices.h"
 #include "tools/testsupport/test_support.h"
 
@@ -143,17 +144,18 @@ class ProgrammerFixture : public ::testing::Test {
     // Just below the 32-bit wrap, so the time-outs of the tests cross it.
     static constexpr uint32_t kStartTime = 0xFFFFF000u;
 
-    ProgrammerFixture() : clock(kStartTime), useClock_(clock), usePrompts_(prompts) {}
+    ProgrammerFixture()
+        : app_(kStartTime),
+          clock(app_.clock),
+          prompts(app_.prompts),
+          debugger(app_.debugger),
+          lines(app_.lines) {}
 
     void SetUp() override {
         // Connecting waits on the clock: every reading moves it a millisecond.
         clock.SetAutoAdvance(1);
-        Startup::CommandLine debug;
-        debug.debug = true;
-        Startup::ApplySwitches(debug);
-        QVDebug::SetDebugger(&debugger);
-        QObject::connect(&debugger, &QVDebugger::WritingLine,
-                         [this](const QString& s) { lines.push_back(s); });
+        app_.ApplySwitches(QString(), true);
+        app_.CaptureDebugLines();
         form = std::make_unique<QWidget>();
         form->resize(400, 300);
         form->show();
@@ -166,8 +168,6 @@ class ProgrammerFixture : public ::testing::Test {
         form.reset();
         QVLib::CloseDevice();
         Plug("");
-        QVDebug::SetDebugger(nullptr);
-        Startup::ApplySwitches({});
     }
 
     // Resets the simulator with the listed chips and lets the link find them, as the main window's
@@ -234,15 +234,17 @@ class ProgrammerFixture : public ::testing::Test {
         }
     }
 
-    bool HasLine(const QString& line) const {
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
-    }
+    bool HasLine(const QString& line) const { return app_.HasLine(line); }
 
+  private:
+    qvtest::AppServices app_;
+
+  protected:
     qvtest::SimulatedDevices sim;
-    qvclock::ManualClock clock;
-    ScriptedPromptService prompts;
-    QVDebugger debugger;
-    std::vector<QString> lines;
+    qvclock::ManualClock& clock;
+    ScriptedPromptService& prompts;
+    QVDebugger& debugger;
+    std::vector<QString>& lines;
     Events events;
     QString debugTexts;
     std::unique_ptr<QWidget> form;
@@ -250,10 +252,6 @@ class ProgrammerFixture : public ::testing::Test {
     Settings settings;
     // The chips plugged in at the start: one Lumet unless a test class says otherwise.
     std::string initialChips = "lumet";
-
-  private:
-    qvclock::ScopedClock useClock_;
-    ScopedPromptService usePrompts_;
 };
 
 }  // namespace lumettest
