@@ -36,7 +36,7 @@ namespace {
 
 using benchline::Bytes;
 using benchline::FrameSize;
-using benchline::kHelloBurst;
+using benchline::GreetingBytes;
 using benchline::kLineBytesPerSecond;
 using benchline::Report;
 namespace layout = d2xxsim::wyndle;
@@ -74,11 +74,7 @@ double WireBytes(const qvtest::SimulatedDevices& devices, uint32_t location, con
             ++replies;
         }
     }
-    const uint32_t hellos = after.hellos - before.hellos;
-    bytes += hellos * (kHelloBurst + 1.0);
-    const uint32_t identifications = (after.replies - before.replies) - replies;
-    bytes += identifications * static_cast<double>(FrameSize(0, kIdentification));
-    return bytes;
+    return bytes + GreetingBytes(before, after, replies, kIdentification);
 }
 
 }  // namespace
