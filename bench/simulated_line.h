@@ -1,7 +1,7 @@
 #pragma once
 
 // What the benchmarks over the simulated line count with: the line's limit at 19200 baud, 11 bits a
-// byte, the size of a frame on the wire, and one line of figures.
+// byte, the size of a frame on the wire, the link's greetings, and one line of figures.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "library/link/frame_codec.h"
+#include "platform/d2xxsim/d2xxsim_control.h"
 
 namespace benchline {
 
@@ -25,6 +26,16 @@ inline size_t FrameSize(uint8_t channel, const Bytes& payload) {
     qvlib::ByteBuffer frame;
     qvlib::EncodeFrame(packet.data(), static_cast<uint32_t>(packet.size()), frame);
     return frame.size();
+}
+
+// The bytes of the link's greetings between two readings of the line's counters: each hello burst
+// with the device's one-byte echo, and each identification the device sent (its replies less the
+// otherReplies counted apart).
+inline double GreetingBytes(const d2xxsim_line& before, const d2xxsim_line& after, uint32_t otherReplies,
+                            const Bytes& identification) {
+    const uint32_t identifications = (after.replies - before.replies) - otherReplies;
+    return (after.hellos - before.hellos) * (kHelloBurst + 1.0) +
+           identifications * static_cast<double>(FrameSize(0, identification));
 }
 
 // One line of figures: the time taken against the time the line needs for the bytes that crossed it.

@@ -208,15 +208,6 @@ double LeadingNumber(const QString& text) {
     return negative ? -value : value;
 }
 
-double ParseNumber(const QString& text) {
-    bool ok = false;
-    const double localeValue = QLocale().toDouble(text, &ok);
-    if (ok && !std::isnan(localeValue)) {
-        return localeValue;
-    }
-    return LeadingNumber(text);
-}
-
 double ParseDouble(const QString& text) {
     bool ok = false;
     const double localeValue = QLocale().toDouble(text, &ok);

@@ -123,9 +123,6 @@ namespace QVLib {
 // double holds, also an infinity the locale spells out; a number beyond a double's range, and text
 // that holds none, read as 0. Callers that keep a whole number clamp the double first.
 double ParseDouble(const QString& text);
-// The same two readings without the range limit: any number a double holds, also an infinity the
-// locale spells out; a number beyond a double's range, and text that holds none, read as 0.
-double ParseNumber(const QString& text);
 // Only the number at the start of text, "." as the decimal point, spaces and tabs ignored; 0 when
 // text does not begin with one or its number lies beyond a double's range.
 double LeadingNumber(const QString& text);

@@ -20,6 +20,7 @@
 // The view raises no signals of its own; everything it changes goes through those records.
 
 #include <QColor>
+#include <QImage>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -57,6 +58,8 @@ class LumetSimulatorControl : public QWidget {
     static constexpr int kUpdateIntervalMs = 25;
     // Pictures must be smaller than this in both directions (the image text form's limit).
     static constexpr int kPictureSizeLimit = 4096;
+    // A picture's text form as the shared library saves it (what the picture settings hold).
+    static QString PictureText(QImage picture);
 
     explicit LumetSimulatorControl(QWidget* parent = nullptr);
     ~LumetSimulatorControl() override;

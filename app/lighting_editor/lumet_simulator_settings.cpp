@@ -92,6 +92,14 @@ void RefusePictureSize(const QSize& size) {
 
 }  // namespace
 
+QString LumetSimulatorControl::PictureText(QImage picture) {
+    QvBitmap bitmap = qvbitmap::DescribeImage(picture);
+    QVLib::SetImage(&bitmap);
+    qvstr::OwnedBstr text;
+    QVLib::SaveImage(text.address());
+    return Bstr16(text);
+}
+
 QString LumetSimulatorControl::LightName(int32_t channel) const {
     return QString::number(channel);
 }
@@ -229,11 +237,7 @@ bool LumetSimulatorControl::ReadPictureFile(const QString& path, QString& text) 
         RefusePictureSize(picture.size());
         return false;
     }
-    QvBitmap bitmap = qvbitmap::DescribeImage(picture);
-    QVLib::SetImage(&bitmap);
-    qvstr::OwnedBstr saved;
-    QVLib::SaveImage(saved.address());
-    text = Bstr16(saved);
+    text = PictureText(std::move(picture));
     return true;
 }
 

@@ -239,7 +239,7 @@ int32_t LumetTrackElement::BrightnessOfText(const QString& text) const {
 }
 
 double LumetTrackElement::TimeOfText(const QString& text) {
-    return ClampTime(QVLib::ParseNumber(text));
+    return ClampTime(QVLib::ParseDouble(text));
 }
 
 void LumetTrackElement::Notify(const QString& messageType, QVariant& e) {

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
@@ -13,12 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "tools/testsupport/scripted_prompt_service.h"
 #include "app/history/history.h"
 #include "app/lighting_editor/lumet_control.h"
 #include "app/lighting_editor/lumet_scrollable_tracks.h"
-#include "app/qvlib/qvlib.h"
-#include "platform/strings/bstr.h"
+#include "tools/testsupport/line_files.h"
+#include "tools/testsupport/scripted_prompt_service.h"
 
 namespace {
 
@@ -66,22 +64,6 @@ std::vector<Line> Document() {
     return records;
 }
 
-bool WriteDocument(const QString& path, const std::vector<Line>& lines) {
-    QVLib::SerWriteClear();
-    for (const Line& line : lines) {
-        QVLib::SerLineClear();
-        for (size_t i = 0; i < line.size(); ++i) {
-            qvstr::OwnedBstr argument(std::u16string(reinterpret_cast<const char16_t*>(line[i].utf16()),
-                                                     static_cast<size_t>(line[i].size())));
-            QVLib::SerLineArgSet(static_cast<int32_t>(i), argument.address());
-        }
-        QVLib::SerWriteAddLine();
-    }
-    const bool saved = QVLib::SerWriteSave(QFile::encodeName(path).constData()) == 0;
-    QVLib::SerWriteClear();
-    return saved;
-}
-
 double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
@@ -94,7 +76,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder);
     const QString source = QString::fromStdString((folder / "source.lumet").string());
     const QString copy = QString::fromStdString((folder / "copy.lumet").string());
-    if (!WriteDocument(source, Document())) {
+    if (!qvtest::SaveLineFile(source, Document())) {
         std::fprintf(stderr, "could not write %s\n", source.toLocal8Bit().constData());
         return 1;
     }

@@ -21,10 +21,7 @@
 #include "app/lighting_editor/lumet_simulator.h"
 #include "app/lighting_editor/lumet_simulator_control.h"
 #include "app/lighting_editor/lumet_track.h"
-#include "app/qvlib/qvlib.h"
-#include "platform/bitmap/qimage_bitmap.h"
 #include "platform/clock/ms_clock.h"
-#include "platform/strings/bstr.h"
 
 namespace {
 
@@ -36,14 +33,6 @@ double CpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-QString ImageText(QImage image) {
-    QvBitmap bitmap = qvbitmap::DescribeImage(image);
-    QVLib::SetImage(&bitmap);
-    qvstr::OwnedBstr text;
-    QVLib::SaveImage(text.address());
-    return QString::fromStdU16String(text.units());
 }
 
 QImage Background() {
@@ -103,8 +92,8 @@ int main(int argc, char** argv) {
     window.show();
     QApplication::processEvents();
 
-    view->SetChanges(0, "Sim Background Image", ImageText(Background()));
-    const QString light = ImageText(LightPicture());
+    view->SetChanges(0, "Sim Background Image", LumetSimulatorControl::PictureText(Background()));
+    const QString light = LumetSimulatorControl::PictureText(LightPicture());
     const int32_t colours[kChannels] = {0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF, 0xFF80FF};
     for (int c = 1; c <= kChannels; ++c) {
         model->SetLightColor(c, colours[c - 1]);

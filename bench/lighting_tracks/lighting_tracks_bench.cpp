@@ -6,11 +6,6 @@
 // The view is shown in a window on the display; without one the program starts its own Xvfb, and
 // when that cannot start either it runs on the offscreen platform.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
@@ -18,52 +13,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/lighting_editor/lumet_scrollable_tracks.h"
 #include "app/lighting_editor/lumet_track.h"
 #include "app/lighting_editor/lumet_track_element.h"
+#include "bench/own_display.h"
 
 namespace {
-
-// Starts Xvfb on a free display number and points DISPLAY at it; the server's pid, or 0.
-pid_t StartXvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        return 0;
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, STDERR_FILENO);
-        dup2(devnull, STDOUT_FILENO);
-        char fd[16];
-        std::snprintf(fd, sizeof(fd), "%d", fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd, "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    if (pid < 0) {
-        close(fds[0]);
-        return 0;
-    }
-    char number[16] = {};
-    const ssize_t n = read(fds[0], number, sizeof(number) - 1);
-    close(fds[0]);
-    if (n <= 0) {
-        waitpid(pid, nullptr, 0);
-        return 0;
-    }
-    number[strcspn(number, "\n")] = '\0';
-    char display[20];
-    std::snprintf(display, sizeof(display), ":%s", number);
-    setenv("DISPLAY", display, 1);
-    return pid;
-}
 
 double Milliseconds(const std::function<void()>& step) {
     QElapsedTimer timer;
@@ -85,13 +44,15 @@ void Repaint(QWidget* window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    pid_t xvfb = 0;
+    std::optional<benchdisplay::XServer> xvfb;
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (platform == nullptr && std::getenv("DISPLAY") == nullptr &&
         std::getenv("WAYLAND_DISPLAY") == nullptr) {
-        xvfb = StartXvfb();
-        if (xvfb == 0) {
+        xvfb.emplace("1600x1000x24");
+        if (xvfb->display().empty()) {
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        } else {
+            setenv("DISPLAY", xvfb->display().c_str(), 1);
         }
     }
     int result = 0;
@@ -164,10 +125,6 @@ int main(int argc, char** argv) {
         if (view->ContentWidthTwips() > view->ContainerWidth()) {
             result = 1;
         }
-    }
-    if (xvfb != 0) {
-        kill(xvfb, SIGTERM);
-        waitpid(xvfb, nullptr, 0);
     }
     return result;
 }

@@ -29,7 +29,7 @@ namespace {
 
 using benchline::Bytes;
 using benchline::FrameSize;
-using benchline::kHelloBurst;
+using benchline::GreetingBytes;
 using benchline::kLineBytesPerSecond;
 using benchline::Report;
 using Clock = std::chrono::steady_clock;
@@ -68,9 +68,7 @@ WireBytes Count(const qvtest::SimulatedDevices& devices, uint32_t location, cons
             ++replies;
         }
     }
-    bytes.command += (after.hellos - before.hellos) * (kHelloBurst + 1.0);
-    const uint32_t identifications = (after.replies - before.replies) - replies;
-    bytes.command += identifications * static_cast<double>(FrameSize(0, kIdentification));
+    bytes.command += GreetingBytes(before, after, replies, kIdentification);
     return bytes;
 }
 

@@ -8,13 +8,6 @@
 //
 // Run it from the build's bin folder: bin/pwm_transfer_bench (about three minutes).
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -23,7 +16,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -34,6 +26,7 @@
 #include "app/pwm_editor/tests/wyndle_programs.h"
 #include "app/pwm_editor/wyndle_control.h"
 #include "app/qvlib/qvlib.h"
+#include "bench/own_display.h"
 #include "bench/simulated_line.h"
 #include "platform/d2xxsim/wyndle_device.h"
 #include "tools/testsupport/scripted_prompt_service.h"
@@ -43,7 +36,7 @@ namespace {
 
 using benchline::Bytes;
 using benchline::FrameSize;
-using benchline::kHelloBurst;
+using benchline::GreetingBytes;
 using benchline::kLineBytesPerSecond;
 using benchline::Report;
 namespace layout = d2xxsim::wyndle;
@@ -81,92 +74,10 @@ double WireBytes(const qvtest::SimulatedDevices& devices, uint32_t location, con
             ++replies;
         }
     }
-    const uint32_t hellos = after.hellos - before.hellos;
-    bytes += hellos * (kHelloBurst + 1.0);
-    const uint32_t identifications = (after.replies - before.replies) - replies;
-    bytes += identifications * static_cast<double>(FrameSize(0, kIdentification));
-    return bytes;
+    return bytes + GreetingBytes(before, after, replies, kIdentification);
 }
 
 }  // namespace
-
-// An Xvfb of our own on a free display, ended with the object.
-class XServer {
-  public:
-    XServer() {
-        int ready[2];
-        if (pipe(ready) != 0) {
-            return;
-        }
-        const std::string fd = std::to_string(ready[1]);
-        std::vector<std::string> args{"Xvfb", "-displayfd", fd,  "-nolisten",
-                                      "tcp",  "-screen",    "0", "1280x1024x24"};
-        std::vector<char*> argv;
-        for (std::string& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, ready[0]);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        close(ready[1]);
-        // It writes its display number once it takes connections.
-        std::string number;
-        pollfd wait{ready[0], POLLIN, 0};
-        while (pid_ > 0 && poll(&wait, 1, 10000) == 1) {
-            char c = 0;
-            if (read(ready[0], &c, 1) != 1 || c == '\n') {
-                break;
-            }
-            number += c;
-        }
-        close(ready[0]);
-        if (!number.empty()) {
-            display_ = ":" + number;
-        }
-    }
-    ~XServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
-
-    // Empty when no server could be started.
-    const std::string& display() const { return display_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
-// Runs this program's transfers in a process of its own on the given Qt platform; true when they
-// completed as expected.
-bool RunOn(const char* platform, const std::string& display) {
-    std::fflush(stdout);
-    setenv("QT_QPA_PLATFORM", platform, 1);
-    if (!display.empty()) {
-        setenv("DISPLAY", display.c_str(), 1);
-    }
-    std::string self = std::filesystem::canonical("/proc/self/exe").string();
-    std::string run = "--run";
-    char* argv[] = {self.data(), run.data(), nullptr};
-    pid_t pid = -1;
-    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ) != 0) {
-        return false;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // The transfers, in this process, on the platform QT_QPA_PLATFORM names.
 int RunTransfers(int argc, char** argv) {
@@ -236,16 +147,16 @@ int RunTransfers(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--run") == 0) {
+    if (benchdisplay::IsSelfRun(argc, argv)) {
         return RunTransfers(argc, argv);
     }
-    bool ok = RunOn("offscreen", std::string());
+    bool ok = benchdisplay::RunSelfOn("offscreen", std::string());
     std::printf("\n");
-    const XServer x;
+    const benchdisplay::XServer x("1280x1024x24");
     if (x.display().empty()) {
         std::printf("no X server (Xvfb) could be started: figures on the offscreen platform only\n");
     } else {
-        ok = RunOn("xcb", x.display()) && ok;
+        ok = benchdisplay::RunSelfOn("xcb", x.display()) && ok;
     }
     std::fflush(stdout);
     return ok ? 0 : 1;

@@ -112,8 +112,9 @@ TEST_F(ParseDoubleTest, CommaLocaleReadsItsOwnNumbersAndFallsBackToTheDot) {
     }
 }
 
-// The readings without the range limit, which callers clamp themselves.
-TEST_F(ParseDoubleTest, UnlimitedReadings) {
+// Numbers far beyond 32 bits, infinities and the locale's own numbers, against the number at the
+// start alone.
+TEST_F(ParseDoubleTest, UnlimitedReadingsAgainstTheLeadingNumber) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
@@ -126,7 +127,7 @@ TEST_F(ParseDoubleTest, UnlimitedReadings) {
         {"1e999", 0, 0},      {"abc", 0, 0},           {"", 0, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(QVLib::ParseNumber(QString::fromUtf8(c.text)), c.number) << c.text;
+        EXPECT_EQ(QVLib::ParseDouble(QString::fromUtf8(c.text)), c.number) << c.text;
         EXPECT_EQ(QVLib::LeadingNumber(QString::fromUtf8(c.text)), c.leading) << c.text;
     }
 }

@@ -12,7 +12,7 @@
 #include "app/history/qv_io.h"
 #include "app/history/tests/test_records.h"
 #include "app/qvlib/qvlib.h"
-#include "platform/strings/bstr.h"
+#include "tools/testsupport/line_files.h"
 #include "tools/testsupport/scripted_prompt_service.h"
 #include "tools/testsupport/test_support.h"
 
@@ -22,6 +22,9 @@ using historytest::Change;
 using historytest::EventRecorder;
 using historytest::Log;
 using historytest::TestLoader;
+using qvtest::DecompressedFile;
+using qvtest::EncodedLine;
+using qvtest::WriteLineFile;
 using Lines = std::vector<std::vector<QString>>;
 
 const QString kFilter = QStringLiteral("Wyndle Programs (*.Wyndle)|*.Wyndle");
@@ -43,48 +46,6 @@ void WriteBytes(const QString& path, const std::string& bytes) {
     std::ofstream(path.toStdString(), std::ios::binary) << bytes;
 }
 
-std::u16string Units(const QString& text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
-}
-
-// Any line file, lines without arguments included, through the library's own writer.
-void WriteLineFile(const QString& path, const Lines& lines) {
-    QVLib::SerWriteClear();
-    for (const auto& line : lines) {
-        QVLib::SerLineClear();
-        for (size_t i = 0; i < line.size(); ++i) {
-            qvstr::OwnedBstr argument(Units(line[i]));
-            QVLib::SerLineArgSet(static_cast<int32_t>(i), argument.address());
-        }
-        QVLib::SerWriteAddLine();
-    }
-    ASSERT_EQ(QVLib::SerWriteSave(QFile::encodeName(path).constData()), 0);
-    QVLib::SerWriteClear();
-}
-
-std::string Decompress(const std::string& compressed) {
-    bz_stream stream{};
-    EXPECT_EQ(BZ2_bzDecompressInit(&stream, 0, 0), BZ_OK);
-    std::string input = compressed;
-    stream.next_in = input.data();
-    stream.avail_in = static_cast<unsigned>(input.size());
-    std::string out;
-    int result = BZ_OK;
-    while (result == BZ_OK) {
-        char chunk[4096];
-        stream.next_out = chunk;
-        stream.avail_out = sizeof chunk;
-        result = BZ2_bzDecompress(&stream);
-        out.append(chunk, sizeof chunk - stream.avail_out);
-        if (result == BZ_OK && stream.avail_in == 0 && stream.avail_out != 0) {
-            break;
-        }
-    }
-    EXPECT_EQ(result, BZ_STREAM_END);
-    BZ2_bzDecompressEnd(&stream);
-    return out;
-}
-
 std::string Compress(std::string data) {
     std::string out(data.size() + 1024, '\0');
     unsigned size = static_cast<unsigned>(out.size());
@@ -93,17 +54,6 @@ std::string Compress(std::string data) {
         BZ_OK);
     out.resize(size);
     return out;
-}
-
-// One line of short one-byte arguments, as the line file stores it.
-std::string EncodedLine(const std::vector<std::string>& args) {
-    std::string body;
-    for (const std::string& arg : args) {
-        body += static_cast<char>(arg.size());
-        body += '\0';
-        body += arg;
-    }
-    return static_cast<char>(body.size()) + body;
 }
 
 class DocumentTest : public ::testing::Test {
@@ -198,9 +148,9 @@ TEST_F(DocumentTest, SaveThenOpenRestoresPositionStopPointAndRedoTail) {
     EXPECT_EQ(prompts.Shown()[0].file.fileName, QString());
     EXPECT_FALSE(history.SaveDirty());
     EXPECT_EQ(history.savePath(), path);
-    EXPECT_EQ(Decompress(ReadBytes(path)), EncodedLine({"Wyndle", "3", "2", "1", "1"}) +
-                                               EncodedLine({"Test", "A"}) + EncodedLine({"Test", "B"}) +
-                                               EncodedLine({"Test", "C"}));
+    EXPECT_EQ(DecompressedFile(path), EncodedLine({"Wyndle", "3", "2", "1", "1"}) +
+                                          EncodedLine({"Test", "A"}) + EncodedLine({"Test", "B"}) +
+                                          EncodedLine({"Test", "C"}));
 
     log.clear();
     QObject editor;
@@ -266,8 +216,8 @@ TEST_F(DocumentTest, SaveWritesToTheCurrentPathWithoutADialog) {
     EXPECT_EQ(log, (Log{"SaveStateChanged", "UndoStateChanged",
                         "FileSaved(" + path.toStdString() + "," + path.toStdString() + ")"}));
     EXPECT_FALSE(history.SaveDirty());
-    EXPECT_EQ(Decompress(ReadBytes(path)), EncodedLine({"Wyndle", "2", "2", "0", "1"}) +
-                                               EncodedLine({"Test", "X"}) + EncodedLine({"Test", "Y"}));
+    EXPECT_EQ(DecompressedFile(path), EncodedLine({"Wyndle", "2", "2", "0", "1"}) +
+                                          EncodedLine({"Test", "X"}) + EncodedLine({"Test", "Y"}));
 
     // Without a path, saving asks for one.
     History fresh;

@@ -501,11 +501,9 @@ namespace {
 // visible button of the row.
 TEST_F(LumetControlTest, DebugButtonsAndTheBlockCountLabelShareTheButtonRow) {
     EXPECT_TRUE(editor->DebugButton()->isHidden());
-    Startup::CommandLine debug;
-    debug.debug = true;
-    Startup::ApplySwitches(debug);
+    app_.ApplySwitches(QString(), true);
     auto* debugEditor = new LumetControl(host.get());
-    Startup::ApplySwitches({});
+    app_.ApplySwitches();
     debugEditor->show();
     EXPECT_FALSE(debugEditor->DebugButton()->isHidden());
     EXPECT_FALSE(debugEditor->DebugDisconnectButton()->isHidden());

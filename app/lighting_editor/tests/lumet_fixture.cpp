@@ -1,40 +1,8 @@
 #include "app/lighting_editor/tests/lumet_fixture.h"
 
-#include <bzlib.h>
-
 #include <QTabBar>
-#include <fstream>
-#include <iterator>
-#include <sstream>
-
-#include "app/qvlib/qvlib.h"
-#include "platform/strings/bstr.h"
 
 namespace lumettest {
-
-std::string DecompressedFile(const QString& path) {
-    std::ifstream file(QFile::encodeName(path).toStdString(), std::ios::binary);
-    std::string input((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    bz_stream stream{};
-    EXPECT_EQ(BZ2_bzDecompressInit(&stream, 0, 0), BZ_OK);
-    stream.next_in = input.data();
-    stream.avail_in = static_cast<unsigned>(input.size());
-    std::string out;
-    int result = BZ_OK;
-    while (result == BZ_OK) {
-        char chunk[4096];
-        stream.next_out = chunk;
-        stream.avail_out = sizeof chunk;
-        result = BZ2_bzDecompress(&stream);
-        out.append(chunk, sizeof chunk - stream.avail_out);
-        if (result == BZ_OK && stream.avail_in == 0 && stream.avail_out != 0) {
-            break;
-        }
-    }
-    EXPECT_EQ(result, BZ_STREAM_END);
-    BZ2_bzDecompressEnd(&stream);
-    return out;
-}
 
 namespace {
 
@@ -81,19 +49,14 @@ std::vector<Line> ReadLines(const QString& path) {
 }
 
 void WriteLines(const QString& path, const std::vector<Line>& lines) {
-    QVLib::SerWriteClear();
+    qvtest::LineFileLines texts;
     for (const Line& line : lines) {
-        QVLib::SerLineClear();
-        for (size_t i = 0; i < line.size(); ++i) {
-            const QString text = QString::fromStdString(line[i]);
-            qvstr::OwnedBstr argument(std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
-                                                     static_cast<size_t>(text.size())));
-            QVLib::SerLineArgSet(static_cast<int32_t>(i), argument.address());
+        texts.emplace_back();
+        for (const std::string& argument : line) {
+            texts.back().push_back(QString::fromStdString(argument));
         }
-        QVLib::SerWriteAddLine();
     }
-    ASSERT_EQ(QVLib::SerWriteSave(QFile::encodeName(path).constData()), 0);
-    QVLib::SerWriteClear();
+    qvtest::WriteLineFile(path, texts);
 }
 
 void EditorTest::Select(int32_t t, std::initializer_list<int32_t> positions) {

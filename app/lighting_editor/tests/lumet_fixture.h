@@ -1,7 +1,8 @@
 #pragma once
 
-// The lighting editor in a window of its own on the offscreen platform, with prompts scripted, and
-// the helpers its tests share: the segments of a track, and document files read as their lines.
+// The lighting editor in a window of its own on the offscreen platform, on the test harness's program
+// services (prompts scripted, a manual clock), and the helpers its tests share: the segments of a
+// track, and document files read as their lines.
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "tools/testsupport/scripted_prompt_service.h"
-#include "app/core/startup_switches.h"
 #include "app/history/history.h"
 #include "app/lighting_editor/lumet_control.h"
 #include "app/lighting_editor/lumet_scrollable_tracks.h"
 #include "app/lighting_editor/lumet_track.h"
 #include "app/lighting_editor/lumet_track_element.h"
+#include "tools/testsupport/app_services.h"
+#include "tools/testsupport/line_files.h"
 #include "tools/testsupport/test_support.h"
 
 inline void PrintTo(const QString& s, std::ostream* out) {
@@ -49,16 +50,16 @@ inline Segments SegmentsOf(const LumetTrack* track) {
 // layout (lengths, a flag byte, one-byte or two-byte code units).
 std::vector<Line> ReadLines(const QString& path);
 // The raw bytes of the document file decompressed.
-std::string DecompressedFile(const QString& path);
+using qvtest::DecompressedFile;
 // Writes lines as a document file through the library's line-file exports.
 void WriteLines(const QString& path, const std::vector<Line>& lines);
 
 class EditorTest : public ::testing::Test {
   protected:
-    EditorTest() : usePrompts_(prompts) { qvtest::UseSimulatedDriver(); }
+    EditorTest() { qvtest::UseSimulatedDriver(); }
 
     void SetUp() override {
-        Startup::ApplySwitches({});
+        app_.ApplySwitches();
         host = std::make_unique<QWidget>();
         host->resize(900, 600);
         editor = new LumetControl(host.get());
@@ -89,8 +90,8 @@ class EditorTest : public ::testing::Test {
     void ShowTab(int index);
 
     qvtest::TempDir dir;
-    ScriptedPromptService prompts;
-    ScopedPromptService usePrompts_;
+    qvtest::AppServices app_;
+    ScriptedPromptService& prompts = app_.prompts;
     std::unique_ptr<QWidget> host;
     LumetControl* editor = nullptr;
 };

@@ -16,14 +16,11 @@
 #include <climits>
 #include <memory>
 
-#include "tools/testsupport/scripted_prompt_service.h"
 #include "app/lighting_editor/lumet_track.h"
 #include "app/lighting_editor/persistent_picture.h"
 #include "app/lighting_editor/tests/simulator_test_host.h"
-#include "app/qvlib/qvlib.h"
-#include "platform/bitmap/qimage_bitmap.h"
 #include "platform/clock/ms_clock.h"
-#include "platform/strings/bstr.h"
+#include "tools/testsupport/app_services.h"
 #include "tools/testsupport/test_support.h"
 
 inline void PrintTo(const QString& s, std::ostream* out) {
@@ -36,15 +33,6 @@ using simtest::TestHost;
 
 const QStringList kSettingNames = {"Sim Background Color", "Sim Background Image", "Sim Light Image",
                                    "Sim Light Position", "Sim Light Position [All]"};
-
-// The picture's text form, made by the library.
-QString ImageText(QImage image) {
-    QvBitmap bitmap = qvbitmap::DescribeImage(image);
-    QVLib::SetImage(&bitmap);
-    qvstr::OwnedBstr text;
-    QVLib::SaveImage(text.address());
-    return QString::fromStdU16String(text.units());
-}
 
 QRgb Rgb(int r, int g, int b) {
     return qRgb(r, g, b);
@@ -103,10 +91,12 @@ class SimulatorViewTest : public ::testing::Test {
         Model().SetTime(k, 0);
     }
 
-    qvclock::ManualClock clock{1000};
-    qvclock::ScopedClock scopedClock{clock};
-    ScriptedPromptService prompts;
-    ScopedPromptService scopedPrompts{prompts};
+  private:
+    qvtest::AppServices app_{1000};
+
+  protected:
+    qvclock::ManualClock& clock = app_.clock;
+    ScriptedPromptService& prompts = app_.prompts;
     std::unique_ptr<TestHost> host;
 };
 
@@ -151,7 +141,7 @@ TEST_F(SimulatorViewTest, ALightIsTintedByItsColourAndBrightness) {
     };
     QImage white(10, 10, QImage::Format_RGB32);
     white.fill(Qt::white);
-    const QString whiteText = ImageText(white);
+    const QString whiteText = LumetSimulatorControl::PictureText(white);
     int32_t k = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.brightness);
@@ -172,7 +162,7 @@ TEST_F(SimulatorViewTest, BlackPixelsOfALightPictureShowTheBackgroundBeneathOrTh
             background.setPixel(x, y, qRgb(x, y, 77));
         }
     }
-    host->RecordText(0, "Sim Background Image", ImageText(background));
+    host->RecordText(0, "Sim Background Image", LumetSimulatorControl::PictureText(background));
     host->RecordText(0, "Sim Background Color", "10,20,30");
     PersistentPicture* plane = host->view->PlanePicture();
     EXPECT_EQ(plane->size(), QSize(200, 100));
@@ -188,8 +178,8 @@ TEST_F(SimulatorViewTest, BlackPixelsOfALightPictureShowTheBackgroundBeneathOrTh
     }
     Play(1, 100, 0xFFFFFF);
     Play(2, 100, 0xFFFFFF);
-    host->RecordText(1, "Sim Light Image", ImageText(picture));
-    host->RecordText(2, "Sim Light Image", ImageText(picture));
+    host->RecordText(1, "Sim Light Image", LumetSimulatorControl::PictureText(picture));
+    host->RecordText(2, "Sim Light Image", LumetSimulatorControl::PictureText(picture));
     // Light 1 over the background, light 2 at the top left corner of the canvas, outside it.
     host->RecordText(1, "Sim Light Position", "30,-20");
     host->RecordText(2, "Sim Light Position", "-5000,-5000");
@@ -257,7 +247,7 @@ TEST_F(SimulatorViewTest, ALightDraggedPastTheEdgeStopsThere) {
 TEST_F(SimulatorViewTest, ALightLargerThanTheCanvasSitsAtTheNegativeBound) {
     QImage wide(CanvasSize().width() + 40, 10, QImage::Format_RGB32);
     wide.fill(Qt::white);
-    host->RecordText(4, "Sim Light Image", ImageText(wide));
+    host->RecordText(4, "Sim Light Image", LumetSimulatorControl::PictureText(wide));
     EXPECT_EQ(Light(4)->x(), -40);
 }
 
@@ -352,7 +342,8 @@ TEST_F(SimulatorViewTest, ASecondInitializeRebuildsTheLights) {
     EXPECT_EQ(host->view->Changes(0, "Sim Light Position [All]"), "-150,0;150,0");
     // Settings of lights that no longer exist change nothing.
     host->RecordText(5, "Sim Light Position", "1,1");
-    host->RecordText(5, "Sim Light Image", ImageText(QImage(3, 3, QImage::Format_RGB32)));
+    host->RecordText(5, "Sim Light Image",
+                     LumetSimulatorControl::PictureText(QImage(3, 3, QImage::Format_RGB32)));
     EXPECT_EQ(host->view->Changes(5, "Sim Light Position"), "");
 
     host->tracks->SetTrackCount(12);
@@ -367,7 +358,7 @@ TEST_F(SimulatorViewTest, ResetToDefaultsPutsMovedLightsBackOnTheirCircle) {
     host->RecordText(1, "Sim Light Position", "0,0");
     QImage big(40, 40, QImage::Format_RGB32);
     big.fill(Qt::white);
-    host->RecordText(1, "Sim Light Image", ImageText(big));
+    host->RecordText(1, "Sim Light Image", LumetSimulatorControl::PictureText(big));
     host->view->ResetToDefaults();
     EXPECT_EQ(Light(1)->size(), QSize(25, 25));
     EXPECT_EQ(Light(1)->pos(),
@@ -417,8 +408,8 @@ TEST_F(SimulatorPictureTest, AChosenPictureIsRecordedAsItsText) {
     ASSERT_EQ(host->history.Length(), 1);
     EXPECT_EQ(host->records.back()->Channel(), 2);
     EXPECT_EQ(host->records.back()->PropertyName(), "Sim Light Image");
-    EXPECT_EQ(host->records.back()->NewValue(), ImageText(picture));
-    EXPECT_EQ(host->view->Changes(2, "Sim Light Image"), ImageText(picture));
+    EXPECT_EQ(host->records.back()->NewValue(), LumetSimulatorControl::PictureText(picture));
+    EXPECT_EQ(host->view->Changes(2, "Sim Light Image"), LumetSimulatorControl::PictureText(picture));
     EXPECT_EQ(Light(2)->size(), QSize(7, 5));
 
     // The same picture again records nothing; cancelling records nothing and asks nothing else.
@@ -452,7 +443,7 @@ TEST_F(SimulatorPictureTest, BitmapsGifsAndJpegsAreRead) {
         ASSERT_EQ(host->history.Length(), i + 1);
         EXPECT_EQ(Light(i + 1)->size(), sizes[i]);
     }
-    EXPECT_EQ(host->records[1]->NewValue(), ImageText([] {
+    EXPECT_EQ(host->records[1]->NewValue(), LumetSimulatorControl::PictureText([] {
                   QImage red(1, 1, QImage::Format_RGB32);
                   red.fill(qRgb(255, 0, 0));
                   return red;
@@ -461,7 +452,8 @@ TEST_F(SimulatorPictureTest, BitmapsGifsAndJpegsAreRead) {
 }
 
 TEST_F(SimulatorPictureTest, FilesThatAreNoUsablePictureAreRefusedWithoutARecord) {
-    host->RecordText(1, "Sim Light Image", ImageText(QImage(2, 2, QImage::Format_RGB32)));
+    host->RecordText(1, "Sim Light Image",
+                     LumetSimulatorControl::PictureText(QImage(2, 2, QImage::Format_RGB32)));
     const QString before = host->view->Changes(1, "Sim Light Image");
     const int32_t length = host->history.Length();
     struct Case {
@@ -578,7 +570,7 @@ TEST_F(SimulatorViewTest, MalformedSettingsTextsFromADocumentChangeNothing) {
 TEST_F(SimulatorViewTest, ImageTextsThatDoNotReadGiveNoPicture) {
     QImage picture(4, 4, QImage::Format_RGB32);
     picture.fill(Qt::white);
-    const QString text = ImageText(picture);
+    const QString text = LumetSimulatorControl::PictureText(picture);
     for (const QString& damaged : {text.left(text.size() - 3), QString("!!!!!!!!!!!!"), QString("A")}) {
         host->RecordText(3, "Sim Light Image", text);
         host->RecordText(3, "Sim Light Image", damaged);

@@ -29,6 +29,7 @@
 #include "tools/testsupport/app_services.h"
 #include "tools/testsupport/scripted_prompt_service.h"
 #include "tools/testsupport/simulated_devices.h"
+#include "tools/testsupport/simulated_program.h"
 #include "tools/testsupport/test_support.h"
 
 // Readable QStrings in failure messages.
@@ -175,14 +176,7 @@ class ProgrammerFixture : public ::testing::Test {
     void Plug(const std::string& devices, const std::string& stateFolder = "") {
         const std::vector<uint32_t> locations = sim.Plug(devices, stateFolder);
         location = locations.empty() ? 0 : locations.front();
-        QVCommLink& link = QVComm::CommLink();
-        for (int step = 0; step < 5; ++step) {
-            link.Update();
-            if (link.IsConnected() == (location != 0) && (location == 0 || QVLib::IsDeviceOpen() == 1)) {
-                break;
-            }
-        }
-        ASSERT_EQ(link.IsConnected(), location != 0);
+        ASSERT_TRUE(qvtest::StepLinkToChip(location));
         if (location != 0) {
             sim.ClearLog(location);
         }

@@ -1,8 +1,9 @@
 #pragma once
 
 // The lighting tracks in a shown, active test window on the offscreen platform (Fusion style, so
-// pixel checks do not depend on the desktop), with prompts scripted, debug lines recorded and every
-// note and event written to one log in the order it was raised.
+// pixel checks do not depend on the desktop), on the test harness's program services (prompts
+// scripted, the debug switch on and debug lines recorded), with every note and event written to one
+// log in the order it was raised.
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "app/core/qv_debug.h"
-#include "tools/testsupport/scripted_prompt_service.h"
-#include "app/core/startup_switches.h"
 #include "app/history/messenger.h"
 #include "app/lighting_editor/lumet_scrollable_tracks.h"
 #include "app/lighting_editor/lumet_track.h"
 #include "app/lighting_editor/lumet_track_element.h"
+#include "tools/testsupport/app_services.h"
 
 inline void PrintTo(const QString& s, std::ostream* out) {
     *out << '"' << s.toStdString() << '"';
@@ -37,12 +36,8 @@ class TracksTest : public ::testing::Test {
   protected:
     void SetUp() override {
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-        Startup::CommandLine line;
-        line.debug = true;
-        Startup::ApplySwitches(line);
-        QVDebug::SetDebugger(&debugger);
-        QObject::connect(&debugger, &QVDebugger::WritingLine,
-                         [this](const QString& s) { debugLines.push_back(s.toStdString()); });
+        app_.ApplySwitches(QString(), true);
+        app_.CaptureDebugLines();
         window = std::make_unique<QWidget>();
         window->resize(900, 400);
         // Somewhere outside the tracks for the focus to go.
@@ -55,8 +50,6 @@ class TracksTest : public ::testing::Test {
         QCoreApplication::processEvents();
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVDebug::SetDebugger(nullptr);
-        Startup::ApplySwitches({});
     }
 
     void ShowWindow() {
@@ -151,12 +144,14 @@ class TracksTest : public ::testing::Test {
     // A point on the segment's own surface, clear of the grip and the options panel.
     static QPoint Body(const LumetTrackElement*) { return QPoint(2, 2); }
 
-    QVDebugger debugger;
-    Log debugLines;
+  private:
+    qvtest::AppServices app_;
+
+  protected:
+    std::vector<QString>& debugLines = app_.lines;
+    ScriptedPromptService& prompts = app_.prompts;
     Log log;
     bool pasteState = false;
-    ScriptedPromptService prompts;
-    ScopedPromptService usePrompts{prompts};
     std::unique_ptr<QWidget> window;
     QLineEdit* elsewhere = nullptr;
 };

@@ -14,30 +14,23 @@
 #include "app/core/branding.h"
 #include "app/link/qv_comm_link.h"
 #include "app/qvlib/qvlib.h"
-#include "platform/d2xxsim/d2xxsim_client.h"
-#include "tools/testsupport/app_services.h"
-#include "tools/testsupport/simulated_devices.h"
-#include "tools/testsupport/test_support.h"
+#include "tools/testsupport/simulated_program.h"
 
 using Lines = std::vector<QString>;
 
-class LinkFixture : public ::testing::Test {
+class LinkFixture : public ::testing::Test, protected qvtest::SimulatedProgram {
   protected:
     // Just below the 32-bit wrap, so the waits of most tests cross it.
     static constexpr uint32_t kStartTime = 0xFFFFF000u;
 
-    LinkFixture() : noChips_("D2XXSIM_DEVICES", ""), app_(kStartTime) {}
+    LinkFixture() : SimulatedProgram(kStartTime) {}
 
     void SetUp() override {
         devices.Plug("");
         app_.CaptureDebugLines();
     }
 
-    void TearDown() override {
-        app_.DropLink();
-        QVLib::CloseDevice();
-        devices.Plug("");
-    }
+    void TearDown() override { ReleaseDevices(); }
 
     // The link of a program started with this command line (and "-debug").
     template <typename Link = QVCommLink>
@@ -117,17 +110,5 @@ class LinkFixture : public ::testing::Test {
 
     QVCommLink& link() { return app_.link(); }
 
-    // Also for whatever resets the simulator by itself: no chips.
-    qvtest::ScopedEnv noChips_;
-    qvtest::SimulatedDevices devices;
-    d2xxsim::Client& sim = devices.control();
-
-  private:
-    qvtest::AppServices app_;
-
-  protected:
-    qvclock::ManualClock& clock = app_.clock;
-    ScriptedPromptService& prompts = app_.prompts;
-    Lines& lines = app_.lines;
     std::vector<QString> events;
 };

@@ -27,6 +27,7 @@
 #include "platform/d2xxsim/wyndle_device.h"
 #include "tools/testsupport/app_services.h"
 #include "tools/testsupport/simulated_devices.h"
+#include "tools/testsupport/simulated_program.h"
 #include "tools/testsupport/test_support.h"
 
 // Readable QStrings in failure messages.
@@ -114,14 +115,7 @@ class EditorFixture : public ::testing::Test {
     void Plug(const std::string& kinds) {
         const std::vector<uint32_t> chips = devices.Plug(kinds);
         location = chips.empty() ? 0 : chips.front();
-        QVCommLink& link = QVComm::CommLink();
-        for (int step = 0; step < 5; ++step) {
-            link.Update();
-            if (link.IsConnected() == (location != 0) && (location == 0 || QVLib::IsDeviceOpen() == 1)) {
-                break;
-            }
-        }
-        ASSERT_EQ(link.IsConnected(), location != 0);
+        ASSERT_TRUE(qvtest::StepLinkToChip(location));
         if (location != 0) {
             devices.ClearLog(location);
         }

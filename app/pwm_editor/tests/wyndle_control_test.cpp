@@ -1,8 +1,6 @@
 // The PWM editor against the simulated Wyndle: downloads, uploads, program files and the controller
 // settings, through its real buttons on the offscreen platform.
 
-#include <bzlib.h>
-
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
@@ -10,14 +8,12 @@
 #include <QRadioButton>
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include "app/history/menu_list.h"
 #include "app/pwm_editor/tests/editor_fixture.h"
 #include "app/pwm_editor/wyndle_controller_configuration.h"
-#include "platform/strings/bstr.h"
+#include "tools/testsupport/line_files.h"
 
 namespace {
 
@@ -67,48 +63,7 @@ const QString kTimedOut = QStringLiteral("Download timed out.");
 const QString kLengthTimedOut = QStringLiteral("Download timed out while getting length.");
 const QString kUnreadable = QStringLiteral("Can't understand the file format (deserialization error).");
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string Decompress(std::string compressed) {
-    std::string out(1 << 20, '\0');
-    unsigned size = static_cast<unsigned>(out.size());
-    EXPECT_EQ(BZ2_bzBuffToBuffDecompress(out.data(), &size, compressed.data(),
-                                         static_cast<unsigned>(compressed.size()), 0, 0),
-              BZ_OK);
-    out.resize(size);
-    return out;
-}
-
-// One line of short one-byte arguments as a line file stores it.
-std::string EncodedLine(const std::vector<std::string>& args) {
-    std::string body;
-    for (const std::string& arg : args) {
-        body += static_cast<char>(arg.size());
-        body += '\0';
-        body += arg;
-    }
-    return static_cast<char>(body.size()) + body;
-}
-
-// A program file written through the library's own line-file writer, lines as given.
-void WriteProgramFile(const std::string& path, const std::vector<std::vector<QString>>& lines) {
-    QVLib::SerWriteClear();
-    for (const auto& line : lines) {
-        QVLib::SerLineClear();
-        for (size_t i = 0; i < line.size(); ++i) {
-            const std::u16string units(reinterpret_cast<const char16_t*>(line[i].utf16()),
-                                       static_cast<size_t>(line[i].size()));
-            qvstr::OwnedBstr argument(units);
-            QVLib::SerLineArgSet(static_cast<int32_t>(i), argument.address());
-        }
-        QVLib::SerWriteAddLine();
-    }
-    ASSERT_EQ(QVLib::SerWriteSave(path.c_str()), 0);
-    QVLib::SerWriteClear();
-}
+using qvtest::EncodedLine;
 
 std::vector<std::vector<QString>> ProgramLines(const std::vector<QString>& samples) {
     const QString n = QString::number(samples.size());
@@ -370,7 +325,7 @@ TEST_F(WyndleEditor, SavesOpensIntoTheOtherProgramAndUploads) {
     for (uint8_t sample : program) {
         expected += EncodedLine({"WyndlePWM", std::to_string(sample)});
     }
-    EXPECT_EQ(Decompress(ReadFile(path)), expected);
+    EXPECT_EQ(qvtest::DecompressedFile(QString::fromStdString(path)), expected);
 
     prompts.AnswerFile(FileAnswer{QString::fromStdString(path)});
     Click(editor->OpenButton(1));
@@ -503,7 +458,7 @@ TEST_F(WyndleEditor, ALateAcknowledgementDoesNotCompleteTheUpload) {
 TEST_F(WyndleEditor, AProgramTooLongForTheDeviceIsNotSent) {
     qvtest::TempDir dir;
     const std::string path = (dir.path() / "long.Wyndle").string();
-    WriteProgramFile(path, ProgramLines(std::vector<QString>(65536, "3")));
+    qvtest::WriteLineFile(QString::fromStdString(path), ProgramLines(std::vector<QString>(65536, "3")));
     prompts.AnswerFile(FileAnswer{QString::fromStdString(path)});
     Click(editor->OpenButton(0));
     ASSERT_EQ(editor->Program(0).Length(), 65536);
@@ -526,7 +481,7 @@ TEST_F(WyndleEditor, ProgramFilesWithSamplesOutsideAByteAreRefused) {
     for (const char* bad : {"256", "-1", "abc", "", "255.5"}) {
         SCOPED_TRACE(bad);
         prompts.Clear();
-        WriteProgramFile(path, ProgramLines({"1", bad, "2"}));
+        qvtest::WriteLineFile(QString::fromStdString(path), ProgramLines({"1", bad, "2"}));
         prompts.AnswerFile(FileAnswer{QString::fromStdString(path)});
         Click(editor->OpenButton(0));
         EXPECT_EQ(Errors(), std::vector<QString>{kUnreadable});
@@ -534,7 +489,7 @@ TEST_F(WyndleEditor, ProgramFilesWithSamplesOutsideAByteAreRefused) {
     }
     // Leading numbers are read as the file format has always read them.
     prompts.Clear();
-    WriteProgramFile(path, ProgramLines({" 7", "12abc", "2.5"}));
+    qvtest::WriteLineFile(QString::fromStdString(path), ProgramLines({" 7", "12abc", "2.5"}));
     prompts.AnswerFile(FileAnswer{QString::fromStdString(path)});
     Click(editor->OpenButton(0));
     EXPECT_TRUE(Errors().empty());

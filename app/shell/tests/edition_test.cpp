@@ -22,16 +22,13 @@
 #include "app/shell/programmer_control.h"
 #include "app/shell/registry_key.h"
 #include "app/shell/shell_screens.h"
-#include "platform/d2xxsim/d2xxsim_client.h"
-#include "tools/testsupport/app_services.h"
-#include "tools/testsupport/simulated_devices.h"
-#include "tools/testsupport/test_support.h"
+#include "tools/testsupport/simulated_program.h"
 
 namespace {
 
-class Edition : public ::testing::Test {
+class Edition : public ::testing::Test, private qvtest::ScopedHome, protected qvtest::SimulatedProgram {
   protected:
-    Edition() : noChips_("D2XXSIM_DEVICES", ""), app_(5000) {
+    Edition() : SimulatedProgram(5000) {
         devices.Plug("");
         QVRegistry::SelectUserHive();
         RegisterShellScreens(editors);
@@ -40,9 +37,7 @@ class Edition : public ::testing::Test {
     }
     ~Edition() override {
         window.reset();
-        app_.DropLink();
-        QVLib::CloseDevice();
-        devices.Plug("");
+        ReleaseDevices();
     }
 
     MainForm& MakeWindow() {
@@ -52,15 +47,6 @@ class Edition : public ::testing::Test {
         return *window;
     }
 
-    qvtest::ScopedHome home_;
-    qvtest::ScopedEnv noChips_;
-    qvtest::SimulatedDevices devices;
-    d2xxsim::Client& sim = devices.control();
-
-  private:
-    qvtest::AppServices app_;
-
-  protected:
     EditorFactory editors;
     QVCommLink* link = nullptr;
     std::unique_ptr<MainForm> window;

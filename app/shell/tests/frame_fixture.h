@@ -24,10 +24,7 @@
 #include "app/shell/main_form.h"
 #include "app/shell/registry_key.h"
 #include "app/shell/tests/test_editors.h"
-#include "platform/d2xxsim/d2xxsim_client.h"
-#include "tools/testsupport/app_services.h"
-#include "tools/testsupport/simulated_devices.h"
-#include "tools/testsupport/test_support.h"
+#include "tools/testsupport/simulated_program.h"
 
 namespace frametest {
 
@@ -52,14 +49,21 @@ inline std::vector<QString> Captions(const std::vector<QAction*>& items) {
     return captions;
 }
 
+// A test editor with a History of "Marker" records.
+inline TestEditorTraits WithHistory() {
+    TestEditorTraits traits;
+    traits.history = true;
+    return traits;
+}
+
 // Runs deleteLater's deletions now.
 inline void DeleteLaterNow() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-class FrameTest : public ::testing::Test {
+class FrameTest : public ::testing::Test, private qvtest::ScopedHome, protected qvtest::SimulatedProgram {
   protected:
-    FrameTest() : noChips_("D2XXSIM_DEVICES", ""), app_(100000) {}
+    FrameTest() : SimulatedProgram(100000) {}
 
     void SetUp() override {
         devices.Plug("");
@@ -69,9 +73,7 @@ class FrameTest : public ::testing::Test {
     void TearDown() override {
         form.reset();
         DeleteLaterNow();
-        app_.DropLink();
-        QVLib::CloseDevice();
-        devices.Plug("");
+        ReleaseDevices();
     }
 
     // The program's link, as made by a program started with this command line; debug lines are
@@ -103,7 +105,7 @@ class FrameTest : public ::testing::Test {
     }
 
     QVCommLink& link() { return app_.link(); }
-    std::filesystem::path Home() const { return home_.path(); }
+    std::filesystem::path Home() const { return ScopedHome::path(); }
 
     // Saves a document of the test editors' history, one record long, at `relative` below Home();
     // its full path.
@@ -121,19 +123,6 @@ class FrameTest : public ::testing::Test {
     QAction* Item(const char* name) { return form->MenuItem(QLatin1String(name)); }
     QMenu* MenuOf(const char* name) { return form->Menu(QLatin1String(name)); }
 
-    qvtest::ScopedHome home_;
-    // Also for the programs a test starts and whatever resets the simulator by itself: no chips.
-    qvtest::ScopedEnv noChips_;
-    qvtest::SimulatedDevices devices;
-    d2xxsim::Client& sim = devices.control();
-
-  private:
-    qvtest::AppServices app_;
-
-  protected:
-    qvclock::ManualClock& clock = app_.clock;
-    ScriptedPromptService& prompts = app_.prompts;
-    std::vector<QString>& lines = app_.lines;
     TestEditors editors;
     std::unique_ptr<MainForm> form;
 };

@@ -138,9 +138,7 @@ TEST_F(Interface, PacketsGoToTheHostedEditorWhateverItsClass) {
 }
 
 TEST_F(Interface, EditorHistoryBecomesTheInterfacesHistory) {
-    TestEditorTraits traits;
-    traits.history = true;
-    editors.Register(kWyndleClass, traits);
+    editors.Register(kWyndleClass, WithHistory());
     Host();
     iface->Initialize(QString());
     ASSERT_NE(iface->InterfaceHistory(), nullptr);

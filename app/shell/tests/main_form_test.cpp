@@ -37,12 +37,6 @@ TestEditorTraits PwmLike() {
     return traits;
 }
 
-TestEditorTraits WithHistory() {
-    TestEditorTraits traits;
-    traits.history = true;
-    return traits;
-}
-
 using MainWindow = FrameTest;
 
 TEST_F(MainWindow, DefaultStartWithTheWyndleAttachedShowsOnlyWhatTheEditorOffers) {

@@ -153,9 +153,7 @@ class RecentFileMenu : public FrameTest {
   protected:
     void SetUp() override {
         FrameTest::SetUp();
-        TestEditorTraits traits;
-        traits.history = true;
-        editors.Register(kWyndleClass, traits);
+        editors.Register(kWyndleClass, WithHistory());
     }
 
     QString Document(const std::string& relative) { return SaveDocument("docs/" + relative); }

@@ -159,7 +159,24 @@ TEST_F(NoDeviceScreen, ProductPictureAsksForTheLightingEditorWhichThisProgramLac
     EXPECT_EQ(lines.back(), QStringLiteral("No editor for class 'Tavrel.LumetControl'."));
 }
 
-using Troubleshooting = FrameTest;
+// Each case starts afresh (no chips, nothing shown, a new link and window over the Wyndle's test
+// editor) and ends with the window and the device closed.
+class Troubleshooting : public FrameTest {
+  protected:
+    void StartCase() {
+        sim.reset();
+        prompts.Clear();
+        editors.Register(kWyndleClass, TestEditorTraits{});
+        MakeLink();
+        MakeForm();
+    }
+
+    void EndCase() {
+        form.reset();
+        DeleteLaterNow();
+        QVLib::CloseDevice();
+    }
+};
 
 TEST_F(Troubleshooting, ReprogramReportsEachOutcome) {
     const QString success = QStringLiteral(
@@ -184,11 +201,7 @@ TEST_F(Troubleshooting, ReprogramReportsEachOutcome) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sim.reset();
-        prompts.Clear();
-        editors.Register(kWyndleClass, TestEditorTraits{});
-        MakeLink();
-        MakeForm();
+        StartCase();
         uint32_t location = 0;
         std::string serialBefore;
         if (c.attached) {
@@ -212,9 +225,7 @@ TEST_F(Troubleshooting, ReprogramReportsEachOutcome) {
             sim.set_faults(location, 0);
             EXPECT_EQ(sim.Eeprom(location).serialNumber != serialBefore, c.faults == 0);
         }
-        form.reset();
-        DeleteLaterNow();
-        QVLib::CloseDevice();
+        EndCase();
     }
 }
 
@@ -227,11 +238,7 @@ TEST_F(Troubleshooting, PowerCyclePulsesTheResetLineOfTheAttachedDevice) {
     const Case cases[] = {{"opened only", false, 1}, {"negotiated", true, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sim.reset();
-        prompts.Clear();
-        editors.Register(kWyndleClass, TestEditorTraits{});
-        MakeLink();
-        MakeForm();
+        StartCase();
         const uint32_t location = sim.attach("wyndle", 0);
         link().SetMaintainConnection(c.negotiated);
         Step(3, 600);
@@ -247,9 +254,7 @@ TEST_F(Troubleshooting, PowerCyclePulsesTheResetLineOfTheAttachedDevice) {
         EXPECT_FALSE(link().MaintainConnection());
         EXPECT_EQ(prompts.HourglassChanges(), (std::vector<bool>{true, false}));
         EXPECT_TRUE(prompts.Shown().empty());
-        form.reset();
-        DeleteLaterNow();
-        QVLib::CloseDevice();
+        EndCase();
     }
 }
 

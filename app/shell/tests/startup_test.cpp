@@ -29,9 +29,7 @@ class StartupTest : public FrameTest {
   protected:
     void SetUp() override {
         FrameTest::SetUp();
-        TestEditorTraits traits;
-        traits.history = true;
-        editors.Register(kWyndleClass, traits);
+        editors.Register(kWyndleClass, WithHistory());
         MakeLink();
     }
 
