@@ -53,20 +53,21 @@ ByteView ByteReader::Take(uint32_t count) {
     return view;
 }
 
-void ByteWriter::WriteLength(uint32_t value) {
+void PutLength(uint32_t value, uint8_t* out) {
     if (value <= 254) {
-        buffer_.Push(static_cast<uint8_t>(value));
+        out[0] = static_cast<uint8_t>(value);
         return;
     }
-    buffer_.Push(0xFF);
-    for (int shift = 0; shift < 32; shift += 8) {
-        buffer_.Push(static_cast<uint8_t>(value >> shift));
+    out[0] = 0xFF;
+    for (int i = 0; i < 4; ++i) {
+        out[1 + i] = static_cast<uint8_t>(value >> (8 * i));
     }
 }
 
-void ByteWriter::WriteBlob(const ByteBuffer& blob) {
-    WriteLength(blob.size());
-    buffer_.Append(blob);
+void ByteWriter::WriteLength(uint32_t value) {
+    uint8_t form[kLongestLengthForm];
+    PutLength(value, form);
+    buffer_.Append(form, LengthFormSize(value));
 }
 
 }  // namespace qvlib

@@ -13,6 +13,15 @@ namespace qvlib {
 // Lengths of 2^28 or more never occur in a good file; a reader treats them as damage.
 constexpr uint32_t kLengthLimit = 1u << 28;
 
+// The bytes the length form of value takes, and the most it takes.
+constexpr uint32_t LengthFormSize(uint32_t value) {
+    return value <= 254 ? 1 : 5;
+}
+constexpr uint32_t kLongestLengthForm = 5;
+
+// Writes the length form of value at out, which has room for LengthFormSize(value) bytes.
+void PutLength(uint32_t value, uint8_t* out);
+
 // A run of bytes inside a reader's data (no copy).
 struct ByteView {
     const uint8_t* bytes = nullptr;
@@ -57,7 +66,6 @@ class ByteWriter {
     void WriteByte(uint8_t value) { buffer_.Push(value); }
     void WriteCodeUnit(uint16_t value) { buffer_.Push16BigEndian(value); }
     void WriteLength(uint32_t value);
-    void WriteBlob(const ByteBuffer& blob);
 
   private:
     ByteBuffer& buffer_;

@@ -22,7 +22,7 @@ bool SerializeArgument(const SerLine::Argument& argument, uint32_t limit, ByteBu
     const auto count = static_cast<uint32_t>(argument.size());
     const bool twoBytes = NeedsTwoBytes(argument);
     // The length form, the flag byte and the units.
-    const uint64_t needed = (count <= 254 ? 1 : 5) + 1 + uint64_t{count} * (twoBytes ? 2 : 1);
+    const uint64_t needed = LengthFormSize(count) + 1 + uint64_t{count} * (twoBytes ? 2 : 1);
     if (body.size() + needed >= limit) {
         return false;
     }

@@ -52,30 +52,25 @@ void SerStore::AppendLine(const SerLine& line) {
         return;
     }
     // The body goes after room for the longest length form, which moves up when it is shorter.
-    constexpr uint32_t kLongForm = 5;
     ByteBuffer& bytes = WritableBytes();
     const uint32_t start = bytes.size();
     try {
-        bytes.Resize(start + kLongForm);
-        const bool fits = SerializeLineBody(line, kMaxBytes + kLongForm, bytes) && lines_.size() < kMaxLines;
-        const uint32_t body = bytes.size() - start - kLongForm;
-        const uint32_t header = body <= 254 ? 1 : kLongForm;
+        bytes.Resize(start + kLongestLengthForm);
+        const bool fits =
+            SerializeLineBody(line, kMaxBytes + kLongestLengthForm, bytes) && lines_.size() < kMaxLines;
+        const uint32_t body = bytes.size() - start - kLongestLengthForm;
+        const uint32_t header = LengthFormSize(body);
         if (!fits || uint64_t{start} + header + body >= kMaxBytes) {
             bytes.Resize(start);
             tooLarge_ = true;
             return;
         }
         uint8_t* out = bytes.data() + start;
-        if (header == 1) {
-            out[0] = static_cast<uint8_t>(body);
-            std::memmove(out + 1, out + kLongForm, body);
-            bytes.Resize(start + 1 + body);
-        } else {
-            out[0] = 0xFF;
-            for (int i = 0; i < 4; ++i) {
-                out[1 + i] = static_cast<uint8_t>(body >> (8 * i));
-            }
+        if (header < kLongestLengthForm) {
+            std::memmove(out + header, out + kLongestLengthForm, body);
+            bytes.Resize(start + header + body);
         }
+        PutLength(body, out);
         lines_.push_back(start);
     } catch (...) {
         bytes.Resize(start);  // out of memory: the store stays as it was
