@@ -9,12 +9,13 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/d2xxsim/d2xx_api.h"
+
 namespace d2xxsim {
 namespace {
 
 constexpr uint16_t kVendorId = 0x0403;
 constexpr uint16_t kProductId = 0x6001;
-constexpr uint8_t kCbusIoMode = 10;
 // The CBUS functions a chip leaves the factory with; none of them is I/O mode.
 constexpr uint8_t kFactoryCbus[5] = {3, 2, 4, 1, 5};
 
@@ -184,7 +185,8 @@ ChipStorage FactoryStorage(const ProductKind& kind, uint32_t locationId) {
         e.InvertTXD = 1;
         e.HighDriveIOs = 1;
         e.RIsD2XX = 1;
-        static constexpr uint8_t kLinkCbus[5] = {kCbusIoMode, kCbusIoMode, kCbusIoMode, kCbusIoMode,
+        static constexpr uint8_t kLinkCbus[5] = {ft::FT_232R_CBUS_IOMODE, ft::FT_232R_CBUS_IOMODE,
+                                                 ft::FT_232R_CBUS_IOMODE, ft::FT_232R_CBUS_IOMODE,
                                                  kFactoryCbus[4]};
         cbus = kLinkCbus;
     } else {

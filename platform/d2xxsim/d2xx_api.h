@@ -25,6 +25,8 @@ constexpr uint8_t FT_BITMODE_RESET = 0x00;
 constexpr uint8_t FT_BITMODE_CBUS_BITBANG = 0x20;
 constexpr uint32_t FT_DEVICE_232R = 5;
 constexpr uint32_t FT_FLAGS_OPENED = 1;
+// An FT232R CBUS function (the Cbus fields of FT_PROGRAM_DATA): the pin is free for bit-bang.
+constexpr uint8_t FT_232R_CBUS_IOMODE = 10;
 
 struct FT_DEVICE_LIST_INFO_NODE {
     uint32_t Flags;

@@ -8,7 +8,6 @@ namespace d2xxsim {
 namespace {
 
 constexpr uint32_t kDeviceBaudRate = 19200;
-constexpr uint8_t kCbusIoMode = 10;
 // One byte on the line: start bit, 8 data bits, 2 stop bits.
 constexpr auto kByteTime = std::chrono::nanoseconds(11LL * 1000000000LL / kDeviceBaudRate);
 
@@ -235,7 +234,7 @@ void SimChip::SetBitMode(uint8_t mask, uint8_t mode) {
         for (int pin = 0; pin < 4; ++pin) {
             const bool output = (mask >> (4 + pin)) & 1;
             const bool high = (mask >> pin) & 1;
-            if (CbusPin(storage_.eeprom, pin) == kCbusIoMode && output && !high) {
+            if (CbusPin(storage_.eeprom, pin) == ft::FT_232R_CBUS_IOMODE && output && !high) {
                 held = true;
             }
         }
