@@ -40,15 +40,6 @@ namespace pwmtest {
 // A packet the controller received.
 using Request = qvtest::DevicePacket;
 
-// n samples with zeros and non-zeros mixed, none of them all the same.
-inline Bytes MixedSamples(size_t n) {
-    Bytes samples(n);
-    for (size_t i = 0; i < n; ++i) {
-        samples[i] = static_cast<uint8_t>((i * 37 + 11) % 256);
-    }
-    return samples;
-}
-
 // Records what a label showed each time it was painted.
 class PaintLog : public QObject {
   public:
