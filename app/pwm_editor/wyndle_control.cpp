@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <cmath>
-#include <exception>
 
 #include "app/core/branding.h"
 #include "app/core/event_entry.h"
@@ -22,7 +21,6 @@
 #include "app/pwm_editor/wyndle_controller_configuration.h"
 #include "app/pwm_editor/wyndle_undoable_pwm_change.h"
 #include "app/qvlib/qvlib.h"
-#include "platform/clock/ms_clock.h"
 
 const QString WyndleControl::kClassName = QStringLiteral("Tavrel.WyndleControl");
 
@@ -187,6 +185,11 @@ void WyndleControl::SetProgress(int32_t done, int32_t total) {
     }
 }
 
+void WyndleControl::EndCommand() {
+    SetProgress(0, 0);
+    repaints.Flush();
+}
+
 bool WyndleControl::Connect(DeviceCommand& command) {
     switch (command.Connect(kClassName)) {
         case DeviceCommand::Connection::Connected:
@@ -215,10 +218,7 @@ bool WyndleControl::Request(int32_t channel, const std::vector<uint8_t>& payload
 void WyndleControl::DownloadButton_Click(int index) {
     RunFromEventLoop([&] {
         currentProgram = index;
-        DeviceCommand command(QVComm::CommLink(), [this] {
-            SetProgress(0, 0);
-            repaints.Flush();
-        });
+        DeviceCommand command(QVComm::CommLink(), [this] { EndCommand(); });
         if (!Connect(command)) {
             return;
         }
@@ -271,10 +271,7 @@ void WyndleControl::UploadButton_Click(int index) {
                                    .arg(kMaxProgramLength));
             return;
         }
-        DeviceCommand command(QVComm::CommLink(), [this] {
-            SetProgress(0, 0);
-            repaints.Flush();
-        });
+        DeviceCommand command(QVComm::CommLink(), [this] { EndCommand(); });
         if (!Connect(command)) {
             return;
         }
@@ -332,10 +329,7 @@ void WyndleControl::MyMessenger_MessageReceived(const QString& messageType, QObj
 }
 
 void WyndleControl::ReadControllerSettings() {
-    DeviceCommand command(QVComm::CommLink(), [this] {
-            SetProgress(0, 0);
-            repaints.Flush();
-        });
+    DeviceCommand command(QVComm::CommLink(), [this] { EndCommand(); });
     if (!Connect(command)) {
         return;
     }
@@ -346,10 +340,7 @@ void WyndleControl::ReadControllerSettings() {
 }
 
 bool WyndleControl::WriteOptions(int32_t receiverNumber) {
-    DeviceCommand command(QVComm::CommLink(), [this] {
-            SetProgress(0, 0);
-            repaints.Flush();
-        });
+    DeviceCommand command(QVComm::CommLink(), [this] { EndCommand(); });
     if (!Connect(command)) {
         return false;
     }

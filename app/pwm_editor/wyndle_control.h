@@ -79,6 +79,8 @@ class WyndleControl : public EditorControl {
 
     void UpdateProgramInfo(int i);
     void SetProgress(int32_t done, int32_t total);
+    // The end of every device command: the progress label cleared, the labels drawn.
+    void EndCommand();
     // Connects the command's link for this editor; false, with the message shown, when it cannot.
     bool Connect(DeviceCommand& command);
     // Sends a request and waits for the reply on its channel minus 128 that accept takes; false when

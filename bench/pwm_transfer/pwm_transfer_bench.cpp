@@ -91,10 +91,7 @@ int RunTransfers(int argc, char** argv) {
     qvtest::SimulatedDevices devices;
     const uint32_t location = devices.Plug("wyndle", "", true).at(0);
 
-    Bytes program(layout::kMaxSamples);
-    for (size_t i = 0; i < program.size(); ++i) {
-        program[i] = static_cast<uint8_t>((i * 37 + 11) % 256);
-    }
+    const Bytes program = pwmtest::MixedSamples(layout::kMaxSamples);
     pwmtest::SeedProgram(devices, location, 0, program);
 
     QWidget host;

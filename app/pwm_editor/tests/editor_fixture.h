@@ -1,8 +1,8 @@
 #pragma once
 
 // The PWM editor hosted in a test window, driving the link through the real libQVLib.so over a
-// simulated Wyndle in libd2xxsim.so, on the test harness: the simulated devices, and the program's
-// services with prompts scripted and the debug lines recorded.
+// simulated Wyndle in libd2xxsim.so, on the test harness's simulated program: the simulated devices,
+// and the program's services with prompts scripted and the debug lines recorded.
 
 #include <gtest/gtest.h>
 
@@ -40,15 +40,6 @@ namespace pwmtest {
 // A packet the controller received.
 using Request = qvtest::DevicePacket;
 
-// n samples with zeros and non-zeros mixed, none of them all the same.
-inline Bytes MixedSamples(size_t n) {
-    Bytes samples(n);
-    for (size_t i = 0; i < n; ++i) {
-        samples[i] = static_cast<uint8_t>((i * 37 + 11) % 256);
-    }
-    return samples;
-}
-
 // Records what a label showed each time it was painted.
 class PaintLog : public QObject {
   public:
@@ -72,13 +63,13 @@ class PaintLog : public QObject {
     std::vector<bool> hourglass_;
 };
 
-class EditorFixture : public ::testing::Test {
+class EditorFixture : public ::testing::Test, protected qvtest::SimulatedProgram {
   protected:
     // The waits of most tests run on a clock that moves a millisecond at every reading, so a time-out
     // is reached after a fixed number of steps, however slow the machine.
     static constexpr uint32_t kStartTime = 0xFFFF0000u;
 
-    EditorFixture() : app_(kStartTime) {}
+    EditorFixture() : SimulatedProgram(kStartTime) {}
 
     void SetUp() override {
         app_.clock.SetAutoAdvance(1);
@@ -173,20 +164,13 @@ class EditorFixture : public ::testing::Test {
 
     bool HasLine(const QString& line) const { return app_.HasLine(line); }
 
-    d2xxsim::Client& sim() { return devices.control(); }
     d2xxsim::WyndleClient& wyndle() { return wyndle_; }
-
-    qvtest::SimulatedDevices devices;
 
   private:
     // The Wyndle's own fault call, bound once devices has pointed QVLIB_D2XX at the simulator.
     d2xxsim::WyndleClient wyndle_;
-    qvtest::AppServices app_;
 
   protected:
-    qvclock::ManualClock& manualClock = app_.clock;
-    ScriptedPromptService& prompts = app_.prompts;
-    std::vector<QString>& lines = app_.lines;
     std::unique_ptr<QWidget> host;
     std::unique_ptr<QWidget> formWindow;
     QVInterfaceChanger* changer = nullptr;

@@ -39,14 +39,13 @@ TEST_F(TransferRepaints, LabelsAreRepaintedAtMostEvery40MsAndEndWithTheFinalText
     constexpr int kSamples = 1000;
     SeedProgram(0, MixedSamples(kSamples));
     // Every recorded sample takes 5 ms.
-    QObject::connect(editor->ProgramHistory(0), &History::SaveStateChanged,
-                     [this] { manualClock.Advance(5); });
-    PaintTimes info(editor->ProgramInfo(0), manualClock);
-    PaintTimes progress(editor->ProgramProgress(0), manualClock);
+    QObject::connect(editor->ProgramHistory(0), &History::SaveStateChanged, [this] { clock.Advance(5); });
+    PaintTimes info(editor->ProgramInfo(0), clock);
+    PaintTimes progress(editor->ProgramProgress(0), clock);
 
-    const uint32_t start = manualClock.Peek();
+    const uint32_t start = clock.Peek();
     Click(editor->DownloadButton(0));
-    const uint32_t took = qvclock::Elapsed(start, manualClock.Peek());
+    const uint32_t took = qvclock::Elapsed(start, clock.Peek());
     ASSERT_TRUE(Errors().empty());
     ASSERT_EQ(editor->Program(0).Length(), kSamples);
     EXPECT_EQ(editor->ProgramInfo(0)->text(), QStringLiteral("20.00 seconds"));

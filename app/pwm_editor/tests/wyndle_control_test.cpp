@@ -170,7 +170,7 @@ TEST_F(WyndleEditor, EmptyAndAllZeroProgramsEndEmpty) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         prompts.Clear();
-        sim().request_clear(location);
+        sim.request_clear(location);
         SeedProgram(1, c.device);
         EXPECT_EQ(Download(1), c.expected);
         EXPECT_TRUE(Errors().empty());
@@ -275,7 +275,7 @@ TEST_F(WyndleEditor, ALostLinkEndsTheWaitAtOnce) {
     // The chip is unplugged once the second block has come.
     QObject::connect(editor->ProgramHistory(0), &History::SaveStateChanged, [this] {
         if (editor->Program(0).Length() == 256) {
-            sim().detach(location);
+            sim.detach(location);
         }
     });
     EXPECT_EQ(Download(0).size(), 256u);
@@ -301,11 +301,11 @@ TEST_F(WyndleEditor, CommandsWithoutAnAnsweringWyndle) {
 
     // A chip whose device never identifies itself: the connection times out, after one reset.
     Plug("wyndle");
-    sim().set_faults(location, D2XXSIM_FAULT_NO_IDENTIFICATION);
+    sim.set_faults(location, D2XXSIM_FAULT_NO_IDENTIFICATION);
     prompts.Clear();
     Click(editor->DownloadButton(0));
     EXPECT_EQ(Errors(), std::vector<QString>{"Unable to connect to the Wyndle."});
-    EXPECT_EQ(sim().Line(location).resetPulses, 1u);
+    EXPECT_EQ(sim.Line(location).resetPulses, 1u);
     EXPECT_TRUE(EditorRequests().empty());
     EXPECT_FALSE(QVComm::CommLink().MaintainConnection());
 }
@@ -335,7 +335,7 @@ TEST_F(WyndleEditor, SavesOpensIntoTheOtherProgramAndUploads) {
     EXPECT_EQ(editor->ProgramFrame(1)->title(), QStringLiteral("Program 2 - six seconds.Wyndle"));
     EXPECT_EQ(editor->ProgramInfo(1)->text(), QStringLiteral("6.00 seconds"));
 
-    sim().request_clear(location);
+    sim.request_clear(location);
     PaintLog progress(editor->ProgramProgress(1));
     Click(editor->UploadButton(1));
     EXPECT_TRUE(Errors().empty());
@@ -392,7 +392,7 @@ TEST_F(WyndleEditor, UploadsShortPrograms) {
         Download(0);
         ASSERT_EQ(Samples(editor->Program(0)), c.program);
         SeedProgram(0, MixedSamples(7));
-        sim().request_clear(location);
+        sim.request_clear(location);
         Click(editor->UploadButton(0));
         EXPECT_TRUE(Errors().empty());
         EXPECT_EQ(EditorRequests(), c.requests);
@@ -420,7 +420,7 @@ TEST_F(WyndleEditor, AnUploadIsDoneOnlyWithItsOwnAcknowledgements) {
         SCOPED_TRACE(c.what);
         prompts.Clear();
         SeedProgram(0, {});
-        sim().request_clear(location);
+        sim.request_clear(location);
         for (const auto& [channel, nth] : c.duplicates) {
             ASSERT_EQ(wyndle().fault(location, channel, nth, D2XXSIM_WYNDLE_DUPLICATE), 1);
         }
@@ -449,7 +449,7 @@ TEST_F(WyndleEditor, ALateAcknowledgementDoesNotCompleteTheUpload) {
     // 100 ms late and the completion is never acknowledged.
     ASSERT_EQ(wyndle().fault(location, 53, 2, D2XXSIM_WYNDLE_DUPLICATE), 1);
     ASSERT_EQ(wyndle().fault(location, 54, 1, D2XXSIM_WYNDLE_DROP), 1);
-    ASSERT_EQ(sim().fault_reply(location, 5, D2XXSIM_REPLY_DELAY, 100), 1);
+    ASSERT_EQ(sim.fault_reply(location, 5, D2XXSIM_REPLY_DELAY, 100), 1);
     Click(editor->UploadButton(0));
     EXPECT_EQ(Errors(), std::vector<QString>{"Upload timed out during completion."});
     EXPECT_TRUE(HasLine("Dropped reply: 53 arrived while no request waits for it."));
@@ -464,12 +464,12 @@ TEST_F(WyndleEditor, AProgramTooLongForTheDeviceIsNotSent) {
     ASSERT_EQ(editor->Program(0).Length(), 65536);
     EXPECT_EQ(editor->ProgramInfo(0)->text(), QStringLiteral("1310.72 seconds"));
 
-    const d2xxsim_line before = sim().Line(location);
+    const d2xxsim_line before = sim.Line(location);
     Click(editor->UploadButton(0));
     EXPECT_EQ(Errors(),
               std::vector<QString>{"Program 1 has 65536 samples, more than the Wyndle can hold (65535)."});
     EXPECT_TRUE(DeviceLog().empty());
-    EXPECT_EQ(sim().Line(location).hellos, before.hellos) << "the link was not even brought up";
+    EXPECT_EQ(sim.Line(location).hellos, before.hellos) << "the link was not even brought up";
 }
 
 TEST_F(WyndleEditor, ProgramFilesWithSamplesOutsideAByteAreRefused) {
@@ -499,11 +499,11 @@ TEST_F(WyndleEditor, ProgramFilesWithSamplesOutsideAByteAreRefused) {
 class Configuration : public WyndleEditor {
   protected:
     void SetReceiver(uint8_t receiver) {
-        ASSERT_EQ(sim().memory_write(location, d2xxsim::wyndle::kReceiverOffset, &receiver, 1), 1);
+        ASSERT_EQ(sim.memory_write(location, d2xxsim::wyndle::kReceiverOffset, &receiver, 1), 1);
     }
     uint8_t Receiver() {
         uint8_t receiver = 0xEE;
-        sim().memory_read(location, d2xxsim::wyndle::kReceiverOffset, &receiver, 1);
+        sim.memory_read(location, d2xxsim::wyndle::kReceiverOffset, &receiver, 1);
         return receiver;
     }
 
@@ -542,7 +542,7 @@ TEST_F(Configuration, ReadsTheReceiverNumberAndWritesTheChosenOne) {
         EXPECT_EQ(dialog->OptReceiver(i)->isChecked(), i == 2);
     }
 
-    sim().request_clear(location);
+    sim.request_clear(location);
     Click(dialog->OptReceiver(0));
     Click(dialog->OKButton());
     EXPECT_TRUE(Errors().empty());
@@ -569,7 +569,7 @@ TEST_F(Configuration, AnUnacknowledgedWriteKeepsTheDialogOpen) {
 
     // Trying again writes the same number; then Cancel sends nothing.
     prompts.Clear();
-    sim().request_clear(location);
+    sim.request_clear(location);
     Click(dialog->OKButton());
     EXPECT_TRUE(Errors().empty());
     EXPECT_EQ(EditorRequests(), (std::vector<Request>{{184, {1}}}));
@@ -578,7 +578,7 @@ TEST_F(Configuration, AnUnacknowledgedWriteKeepsTheDialogOpen) {
 
     dialog = Configure();
     ASSERT_FALSE(dialog.isNull());
-    sim().request_clear(location);
+    sim.request_clear(location);
     Click(dialog->CancelButton());
     Flush();
     EXPECT_TRUE(dialog.isNull());
@@ -592,7 +592,7 @@ TEST_F(Configuration, ANumberOutsideTheOptionsIsWrittenBackUnlessOneIsChosen) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_FALSE(dialog->OptReceiver(i)->isChecked());
     }
-    sim().request_clear(location);
+    sim.request_clear(location);
     Click(dialog->OKButton());
     EXPECT_EQ(EditorRequests(), (std::vector<Request>{{184, {5}}}));
     EXPECT_EQ(Receiver(), 5);

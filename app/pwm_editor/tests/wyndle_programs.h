@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "app/link/qv_buffer.h"
@@ -14,6 +15,15 @@
 namespace pwmtest {
 
 using Bytes = qvtest::Bytes;
+
+// n samples with zeros and non-zeros mixed, none of them all the same.
+inline Bytes MixedSamples(size_t n) {
+    Bytes samples(n);
+    for (size_t i = 0; i < n; ++i) {
+        samples[i] = static_cast<uint8_t>((i * 37 + 11) % 256);
+    }
+    return samples;
+}
 
 inline Bytes Samples(const QVBuffer& program) {
     Bytes samples;
