@@ -83,7 +83,7 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
     QString data(int32_t channel, const QString& name) const;
     void setData(int32_t channel, const QString& name, const QString& value);
     void FocusOn(int32_t channelID, bool isOn, int32_t elementID);
-    // The record of a simulator setting the simulator view records.
+    // The record of a setting change, the editor's own and those the simulator view records.
     std::shared_ptr<UndoableChange> MakeTextChange(int32_t channel, const QString& name,
                                                    const QString& text) override;
 
