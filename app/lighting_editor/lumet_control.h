@@ -21,6 +21,7 @@
 #include <map>
 #include <vector>
 
+#include "app/lighting_editor/lumet_programmer.h"
 #include "app/lighting_editor/lumet_simulator_control.h"
 #include "app/link/editor_control.h"
 
@@ -43,7 +44,7 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
     static const QString kClassName;  // "Tavrel.LumetControl"
     static constexpr int32_t kChannelCount = 6;
     // The controller's capacity in blocks; the label turns red beyond it.
-    static constexpr int32_t kBlockCapacity = 106;
+    static constexpr int32_t kBlockCapacity = LumetProgrammer::kMaxBlocks;
 
     using ChannelValues = std::array<int32_t, kChannelCount>;  // element c - 1 for channel c
 
