@@ -681,9 +681,7 @@ std::shared_ptr<UndoableChange> LumetControl::MakeTextChange(int32_t channel, co
 }
 
 void LumetControl::RecordText(int32_t channel, const QString& name, const QString& value) {
-    auto record = std::make_shared<LumetUndoableTextChange>();
-    record->Initialize(this, channel, name, value);
-    history_->Record(record);
+    history_->Record(MakeTextChange(channel, name, value));
 }
 
 bool LumetControl::eventFilter(QObject* watched, QEvent* event) {

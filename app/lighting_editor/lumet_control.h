@@ -21,6 +21,7 @@
 #include <map>
 #include <vector>
 
+#include "app/lighting_editor/lumet_programmer.h"
 #include "app/lighting_editor/lumet_simulator_control.h"
 #include "app/link/editor_control.h"
 
@@ -43,7 +44,7 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
     static const QString kClassName;  // "Tavrel.LumetControl"
     static constexpr int32_t kChannelCount = 6;
     // The controller's capacity in blocks; the label turns red beyond it.
-    static constexpr int32_t kBlockCapacity = 106;
+    static constexpr int32_t kBlockCapacity = LumetProgrammer::kMaxBlocks;
 
     using ChannelValues = std::array<int32_t, kChannelCount>;  // element c - 1 for channel c
 
@@ -83,7 +84,7 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
     QString data(int32_t channel, const QString& name) const;
     void setData(int32_t channel, const QString& name, const QString& value);
     void FocusOn(int32_t channelID, bool isOn, int32_t elementID);
-    // The record of a simulator setting the simulator view records.
+    // The record of a setting change, the editor's own and those the simulator view records.
     std::shared_ptr<UndoableChange> MakeTextChange(int32_t channel, const QString& name,
                                                    const QString& text) override;
 

@@ -55,11 +55,6 @@ class LumetProgrammer : public QObject {
 
     // form owns the dialog. The channel arrays hold the trip point, hysteresis and turn-off point in
     // percent, the maximum current (10 to 255) and the no-signal track (0 top, else bottom).
-    void BeginProgramming(QWidget* form, const LumetScrollableTracks& tracks,
-                          const LumetChannelValues& tripPoints, const LumetChannelValues& hysteresis,
-                          const LumetChannelValues& maxCurrents, const LumetChannelValues& noSignalTracks,
-                          const LumetChannelValues& turnOffPoints);
-    // The same with the segments already read from the tracks.
     void BeginProgramming(QWidget* form, const LumetProgramTracks& tracks,
                           const LumetChannelValues& tripPoints, const LumetChannelValues& hysteresis,
                           const LumetChannelValues& maxCurrents, const LumetChannelValues& noSignalTracks,

@@ -23,16 +23,6 @@ LumetProgramTracks LumetProgrammer::ReadTracks(const LumetScrollableTracks& trac
     return program;
 }
 
-void LumetProgrammer::BeginProgramming(QWidget* form, const LumetScrollableTracks& tracks,
-                                       const LumetChannelValues& tripPoints,
-                                       const LumetChannelValues& hysteresis,
-                                       const LumetChannelValues& maxCurrents,
-                                       const LumetChannelValues& noSignalTracks,
-                                       const LumetChannelValues& turnOffPoints) {
-    BeginProgramming(form, ReadTracks(tracks), tripPoints, hysteresis, maxCurrents, noSignalTracks,
-                     turnOffPoints);
-}
-
 void LumetDeviceCommands::ProgramController(QWidget* form, const LumetScrollableTracks& tracks,
                                             const LumetChannelValues& tripPoints,
                                             const LumetChannelValues& hysteresis,
