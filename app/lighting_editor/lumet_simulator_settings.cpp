@@ -250,12 +250,12 @@ void LumetSimulatorControl::ResetPicture(const QString& name, int32_t channel) {
 void LumetSimulatorControl::SetBackgroundColor() {
     ColorRequest request;
     request.title = "Set Background Color";
-    request.initial = ToQColor(backColor_);
+    request.initial = QVRgbValue::Of(backColor_).ToQColor();
     const std::optional<QColor> chosen = PromptService::Current().ChooseColor(request);
     if (!chosen) {
         return;
     }
-    const int32_t colour = FromQColor(*chosen);
+    const auto colour = static_cast<int32_t>(QVRgbValue::Of(*chosen).value());
     if (colour != backColor_) {
         RecordChange(0, kBackgroundColor, ColourText(colour));
     }
