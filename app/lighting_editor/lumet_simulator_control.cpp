@@ -46,14 +46,6 @@ const ControlFactory& LightFactory() {
 
 }  // namespace
 
-QColor LumetSimulatorControl::ToQColor(int32_t colour) {
-    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
-
-int32_t LumetSimulatorControl::FromQColor(const QColor& colour) {
-    return colour.red() + 256 * colour.green() + 65536 * colour.blue();
-}
-
 LumetSimulatorControl::LumetSimulatorControl(QWidget* parent)
     : QWidget(parent), mySimulator_(new LumetSimulator(this)) {
     connect(mySimulator_, &LumetSimulator::BrightnessChanged, this,
@@ -180,7 +172,7 @@ void LumetSimulatorControl::SetAutoUpdate(bool value) {
 void LumetSimulatorControl::SetBackColor(int32_t colour) {
     if (colour != backColor_) {
         backColor_ = colour;
-        canvas_->SetBackColor(ToQColor(colour));
+        canvas_->SetBackColor(QVRgbValue::Of(colour).ToQColor());
     }
 }
 
@@ -280,7 +272,7 @@ void LumetSimulatorControl::ResetToDefaults() {
         PlaceLight(k);
         lightPicture_[k]->show();
     }
-    SetBackColor(FromQColor(palette().color(QPalette::Button)));
+    SetBackColor(static_cast<int32_t>(QVRgbValue::Of(palette().color(QPalette::Button)).value()));
     DrawBackground();
     DrawAllLights();
 }
@@ -354,7 +346,7 @@ void LumetSimulatorControl::DrawLight(int32_t channel) {
         light->SetPictureSize(w, h);
     } else {
         // No picture: a square of the light's colour.
-        light->SetBackColor(ToQColor(c.value()));
+        light->SetBackColor(c.ToQColor());
         light->SetPictureSize(kNoPictureSize, kNoPictureSize);
     }
     QVLib::ColorizeImage(c.Red, c.Green, c.Blue);

@@ -19,7 +19,6 @@
 //   4. Call ResetToDefaults when the editor's settings go back to their defaults (no records).
 // The view raises no signals of its own; everything it changes goes through those records.
 
-#include <QColor>
 #include <QImage>
 #include <QPointer>
 #include <QString>
@@ -123,10 +122,6 @@ class LumetSimulatorControl : public QWidget {
   private:
     void BuildControls();
     void BuildMenus();
-
-    // Colour values (red in the low byte) and Qt's colours.
-    static QColor ToQColor(int32_t colour);
-    static int32_t FromQColor(const QColor& colour);
 
     // Model events.
     void MySimulator_BrightnessChanged(int32_t channel);

@@ -43,8 +43,8 @@ bool ReadPosition(const QString& value, int32_t& x, int32_t& y) {
     if (parts.size() != 2) {
         return false;
     }
-    const auto px = LumetNumbers::ToWhole(LumetNumbers::Read(parts[0]));
-    const auto py = LumetNumbers::ToWhole(LumetNumbers::Read(parts[1]));
+    const auto px = LumetNumbers::ReadWhole(parts[0]);
+    const auto py = LumetNumbers::ReadWhole(parts[1]);
     if (!px || !py) {
         return false;
     }
@@ -61,7 +61,7 @@ bool ReadColour(const QString& value, int32_t& colour) {
     }
     int32_t rgb[3];
     for (int i = 0; i < 3; ++i) {
-        const auto part = LumetNumbers::ToWhole(LumetNumbers::Read(parts[i]));
+        const auto part = LumetNumbers::ReadWhole(parts[i]);
         if (!part || *part < 0 || *part > 255) {
             return false;
         }
@@ -250,12 +250,12 @@ void LumetSimulatorControl::ResetPicture(const QString& name, int32_t channel) {
 void LumetSimulatorControl::SetBackgroundColor() {
     ColorRequest request;
     request.title = "Set Background Color";
-    request.initial = ToQColor(backColor_);
+    request.initial = QVRgbValue::Of(backColor_).ToQColor();
     const std::optional<QColor> chosen = PromptService::Current().ChooseColor(request);
     if (!chosen) {
         return;
     }
-    const int32_t colour = FromQColor(*chosen);
+    const auto colour = static_cast<int32_t>(QVRgbValue::Of(*chosen).value());
     if (colour != backColor_) {
         RecordChange(0, kBackgroundColor, ColourText(colour));
     }

@@ -36,11 +36,6 @@ QPixmap StripPicture(bool binary) {
     return QPixmap::fromImage(image);
 }
 
-QColor ColorOf(uint32_t value) {
-    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
-                  static_cast<int>((value >> 16) & 0xFF));
-}
-
 double TwipsOf(double pixels) {
     return pixels * Twips::kPerPixel;
 }
@@ -598,5 +593,5 @@ void LumetTrackElement::mouseReleaseEvent(QMouseEvent* event) {
 void LumetTrackElement::paintEvent(QPaintEvent* event) {
     (void)event;
     QPainter painter(this);
-    painter.fillRect(rect(), ColorOf(backColor_));
+    painter.fillRect(rect(), QVRgbValue::Of(backColor_).ToQColor());
 }
