@@ -8,18 +8,6 @@ History::History(QObject* managingControl) : QObject(managingControl) {
 
 History::~History() = default;
 
-template <typename Body>
-void History::WhileFrozen(Body&& body) {
-    Freeze();
-    try {
-        body();
-    } catch (...) {
-        Unfreeze();
-        throw;
-    }
-    Unfreeze();
-}
-
 bool History::AskFilter(UndoableChange* record, bool undoing) {
     bool cancel = false;
     emit FilteringRequested(record, undoing, cancel);

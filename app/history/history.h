@@ -70,6 +70,18 @@ class History : public QObject {
     void QuickFreeze();
     void QuickUnfreeze();
     void Unfreeze();
+    // Runs body between Freeze and Unfreeze; the counter is restored when body throws.
+    template <typename Body>
+    void WhileFrozen(Body&& body) {
+        Freeze();
+        try {
+            body();
+        } catch (...) {
+            Unfreeze();
+            throw;
+        }
+        Unfreeze();
+    }
 
   signals:
     void Changed();
@@ -94,10 +106,6 @@ class History : public QObject {
         int32_t position = 0;
         int32_t stopPoint = 0;
     };
-
-    // Runs body between Freeze and Unfreeze; the counter is restored when body throws.
-    template <typename Body>
-    void WhileFrozen(Body&& body);
 
     bool AskFilter(UndoableChange* record, bool undoing);
     void ResetHistory();

@@ -31,6 +31,7 @@
 #include "app/lighting_editor/lumet_simulator_control.h"
 #include "app/lighting_editor/lumet_track.h"
 #include "app/lighting_editor/lumet_track_element.h"
+#include "app/lighting_editor/qv_rgb_value.h"
 #include "app/link/qv_comm_link.h"
 #include "app/link/qv_interface.h"
 
@@ -72,14 +73,6 @@ int32_t ChannelOfTrack(int32_t track) {
 
 bool IsOnOfTrack(int32_t track) {
     return track % 2 == 0;
-}
-
-QColor ColorOf(int32_t value) {
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
-int32_t ValueOf(const QColor& color) {
-    return color.red() + 256 * color.green() + 65536 * color.blue();
 }
 
 // The number a setting box holds: read, kept within low..high as read, then made whole.
@@ -363,18 +356,6 @@ void LumetControl::BuildControls() {
         Qt::DirectConnection);
 }
 
-template <typename Body>
-void LumetControl::WhileFrozen(Body&& body) {
-    history_->Freeze();
-    try {
-        body();
-    } catch (...) {
-        history_->Unfreeze();
-        throw;
-    }
-    history_->Unfreeze();
-}
-
 // Layout helpers.
 
 LumetControl::Box& LumetControl::BoxOf(QWidget* control) {
@@ -566,7 +547,7 @@ void LumetControl::UpdateLightColor() {
         return;
     }
     QPalette palette = lightColorSample_->palette();
-    palette.setColor(QPalette::Window, ColorOf(lightColors_[static_cast<size_t>(ch - 1)]));
+    palette.setColor(QPalette::Window, QVRgbValue::Of(static_cast<uint32_t>(lightColors_[static_cast<size_t>(ch - 1)])).ToQColor());
     lightColorSample_->setPalette(palette);
 }
 
@@ -788,15 +769,16 @@ void LumetControl::ChangeLightColorButton_Click() {
     ColorRequest request;
     request.initial = sample;
     const std::optional<QColor> chosen = PromptService::Current().ChooseColor(request);
-    if (chosen && ValueOf(*chosen) != ValueOf(sample)) {
-        RecordText(ch, kLightColor, LumetNumbers::Hex(static_cast<uint32_t>(ValueOf(*chosen))));
+    const uint32_t chosenValue = chosen ? QVRgbValue::Of(*chosen).value() : 0;
+    if (chosen && chosenValue != QVRgbValue::Of(sample).value()) {
+        RecordText(ch, kLightColor, LumetNumbers::Hex(chosenValue));
     }
 }
 
 // Tabs, layout and the Advanced button.
 
 void LumetControl::TabStrip1_Click() {
-    WhileFrozen([&] {
+    history_->WhileFrozen([&] {
         const bool simulator = tabStrip_->tabData(tabStrip_->currentIndex()).toString() == kSimTag;
         if (simulator != simulatorShown_) {
             simulatorShown_ = simulator;
@@ -1048,7 +1030,7 @@ void LumetControl::AddSegment(bool after) {
     if (t == 0) {
         return;
     }
-    WhileFrozen([&] {
+    history_->WhileFrozen([&] {
         LumetTrack* track = tracks_->track(t);
         const int32_t count = track->GetTrackCount();
         if (count == 0) {
@@ -1075,7 +1057,7 @@ void LumetControl::DeleteSelectedSegments() {
     if (t == 0) {
         return;
     }
-    WhileFrozen([&] {
+    history_->WhileFrozen([&] {
         LumetTrack* track = tracks_->track(t);
         const int32_t n = track->SelectedIndexCount();
         if (n >= 1) {

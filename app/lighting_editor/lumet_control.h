@@ -174,10 +174,6 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
     Box& BoxOf(QWidget* control);
     double WidthOf(QWidget* control) { return BoxOf(control).w; }
 
-    // Runs body between the history's Freeze and Unfreeze, also when it throws.
-    template <typename Body>
-    void WhileFrozen(Body&& body);
-
     void ResetChannelSettings();
     void ResetSimulator();
     void PushSettingsToSimulator();
