@@ -8,6 +8,7 @@
 #include <QString>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <type_traits>
 #include <vector>
 
@@ -16,6 +17,11 @@
 #include "platform/clock/ms_clock.h"
 #include "tools/testsupport/scripted_prompt_service.h"
 #include "tools/testsupport/test_support.h"
+
+// Readable QStrings in failure messages (found by argument lookup, so beside QString itself).
+inline void PrintTo(const QString& s, std::ostream* out) {
+    *out << '"' << s.toStdString() << '"';
+}
 
 namespace qvtest {
 

@@ -25,10 +25,6 @@
 #include "tools/testsupport/line_files.h"
 #include "tools/testsupport/test_support.h"
 
-inline void PrintTo(const QString& s, std::ostream* out) {
-    *out << '"' << s.toStdString() << '"';
-}
-
 namespace lumettest {
 
 // A segment as brightness (percent) and time (seconds).

@@ -23,10 +23,6 @@
 #include "tools/testsupport/app_services.h"
 #include "tools/testsupport/test_support.h"
 
-inline void PrintTo(const QString& s, std::ostream* out) {
-    *out << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 using simtest::TestHost;

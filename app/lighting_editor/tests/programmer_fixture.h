@@ -32,11 +32,6 @@
 #include "tools/testsupport/simulated_program.h"
 #include "tools/testsupport/test_support.h"
 
-// Readable QStrings in failure messages.
-inline void PrintTo(const QString& s, std::ostream* out) {
-    *out << '"' << s.toStdString() << '"';
-}
-
 namespace lumettest {
 
 using qvtest::Bytes;

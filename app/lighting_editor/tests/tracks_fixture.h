@@ -24,10 +24,6 @@
 #include "app/lighting_editor/lumet_track_element.h"
 #include "tools/testsupport/app_services.h"
 
-inline void PrintTo(const QString& s, std::ostream* out) {
-    *out << '"' << s.toStdString() << '"';
-}
-
 namespace trackstest {
 
 using Log = std::vector<std::string>;

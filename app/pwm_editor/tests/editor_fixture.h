@@ -30,11 +30,6 @@
 #include "tools/testsupport/simulated_program.h"
 #include "tools/testsupport/test_support.h"
 
-// Readable QStrings in failure messages.
-inline void PrintTo(const QString& s, std::ostream* out) {
-    *out << '"' << s.toStdString() << '"';
-}
-
 namespace pwmtest {
 
 // A packet the controller received.
