@@ -3,8 +3,8 @@
 // The library-wide objects the exports work on. They are members of one object so that they are
 // built when the library loads in this order and destroyed in the reverse order when it unloads.
 
+#include "library/base/byte_buffer.h"
 #include "library/device/device_list.h"
-#include "library/exports/byte_buffer.h"
 #include "library/image/image_store.h"
 #include "library/linefile/line_store.h"
 #include "library/link/packet_link.h"
