@@ -13,14 +13,14 @@
 namespace qvlib {
 
 struct LibraryState {
-    SerStore readStore;         // the lines of the last line file loaded
-    SerStore writeStore;        // the lines to be saved
-    SerLine currentLine;        // the line being read or built
-    DeviceList deviceList;      // the devices found by the last enumeration
-    ImageCache imageCache;      // named images
-    Image currentImage;         // 0 x 0 when empty
-    ByteBuffer receivedPayload; // the payload of the last packet received
-    PacketLink packetLink;      // no device when empty
+    SerStore readStore;          // the lines of the last line file loaded
+    SerStore writeStore;         // the lines to be saved
+    SerLine currentLine;         // the line being read or built
+    DeviceList deviceList;       // the devices found by the last enumeration
+    ImageCache imageCache;       // named images
+    Image currentImage;          // 0 x 0 when empty
+    ByteBuffer receivedPayload;  // the payload of the last packet received
+    PacketLink packetLink;       // no device when empty
     UpdateCheckHolder updateCheck;
 };
 
