@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "library/exports/byte_buffer.h"
+#include "library/base/byte_buffer.h"
 #include "library/image/image_store.h"
 
 namespace qvlib {

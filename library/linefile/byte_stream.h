@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "library/exports/byte_buffer.h"
+#include "library/base/byte_buffer.h"
 
 namespace qvlib {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <new>
 
-#include "library/exports/byte_buffer.h"
+#include "library/base/byte_buffer.h"
 #include "library/linefile/replacement_file.h"
 
 namespace qvlib {

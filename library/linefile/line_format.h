@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "library/exports/byte_buffer.h"
+#include "library/base/byte_buffer.h"
 
 namespace qvlib {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "library/exports/byte_buffer.h"
+#include "library/base/byte_buffer.h"
 #include "library/linefile/line_format.h"
 
 namespace qvlib {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "library/exports/byte_buffer.h"
+#include "library/base/byte_buffer.h"
 
 namespace qvlib {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "library/exports/byte_buffer.h"
+#include "library/base/byte_buffer.h"
 
 namespace qvlib {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "library/base/byte_buffer.h"
 #include "library/device/device_access.h"
-#include "library/exports/byte_buffer.h"
 #include "library/link/frame_codec.h"
 
 namespace qvlib {

@@ -7,7 +7,7 @@ namespace qvlib {
 // The library's growable byte array. Capacity starts at 16 and doubles; it never shrinks, and bytes
 // beyond the old size are not cleared when the buffer grows.
 class ByteBuffer {
-public:
+  public:
     ByteBuffer() = default;
     ByteBuffer(const ByteBuffer& other);
     ByteBuffer& operator=(const ByteBuffer& other);
@@ -35,7 +35,7 @@ public:
     void Clear() { Resize(0); }
     void Release();
 
-private:
+  private:
     void Reserve(uint32_t n);
 
     uint8_t* block_ = nullptr;

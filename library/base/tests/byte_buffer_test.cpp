@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "library/exports/byte_buffer.h"
+#include "library/base/byte_buffer.h"
 
 namespace {
 

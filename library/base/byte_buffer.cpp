@@ -1,4 +1,4 @@
-#include "library/exports/byte_buffer.h"
+#include "library/base/byte_buffer.h"
 
 #include <cstring>
 #include <new>
