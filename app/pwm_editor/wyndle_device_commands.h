@@ -1,0 +1,101 @@
+#pragma once
+
+// The PWM editor's device commands: downloading and uploading a program and reading and writing the
+// controller's receiver number, with the editor's handling of the packets the link passes it.
+//
+// Every command stands by itself: it brings the link up, exchanges requests and replies, waiting for
+// each reply in a busy loop of at most 1000 ms that drives the link itself, and gives the link up
+// again. A wait ends only on the reply it waits for: replies to earlier requests, replies for another
+// program or offset, and replies too short for their layout are dropped with a debug line. Time-outs
+// and failed connections are shown as error messages.
+//
+// How WyndleControl uses them (it owns one WyndleDeviceCommands, made with itself as the view and as
+// parent):
+//   ProcessPacket(packet)           commands->ProcessPacket(packet);
+//   "Download from Wyndle" (i)      commands->Download(i);
+//   "Upload to Wyndle" (i)          commands->Upload(i, Program(i));
+//   "Configure &Controller..."      commands->ReadSettings();
+//   WriteOptions(n)                 return commands->WriteSettings(n);
+// What the commands change on the editor goes through WyndleCommandView, which the editor implements.
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "app/link/device_command.h"
+
+class QVBuffer;
+class QVPacket;
+
+// What the device commands show on the editor and do to its programs.
+class WyndleCommandView {
+  public:
+    // A download begins filling program: its history is started afresh, emptying it. False when the
+    // program stays as it was (the user cancelled the save prompt).
+    virtual bool EmptyProgram(int32_t program) = 0;
+    // Appends one downloaded sample to the program being downloaded, as a record that is not an
+    // unsaved change.
+    virtual void AppendSample(uint8_t sample) = 0;
+    // done of total samples have been transferred.
+    virtual void ShowProgress(int32_t done, int32_t total) = 0;
+    // The command has ended and the link is given up; the hourglass still shows.
+    virtual void CommandEnded() = 0;
+    // The controller's settings arrived, while their request still waits: the receiver number (0-based).
+    virtual void ShowSettings(int32_t receiverNumber) = 0;
+
+  protected:
+    ~WyndleCommandView() = default;
+};
+
+class WyndleDeviceCommands : public QObject {
+    Q_OBJECT
+  public:
+    // The editor class the link connects for.
+    static const QString kClassName;
+    // The most samples a program can have on the device (its lengths and offsets are 16 bits).
+    static constexpr int32_t kMaxProgramLength = 65535;
+    // How long a request waits for its reply.
+    static constexpr uint32_t kReplyTimeoutMs = 1000;
+
+    explicit WyndleDeviceCommands(WyndleCommandView& view, QObject* parent = nullptr);
+    ~WyndleDeviceCommands() override;
+
+    // Every packet the link receives for the editor.
+    void ProcessPacket(QVPacket& packet);
+
+    // Downloads program (0 or 1) into the view: emptied first, then filled sample by sample in blocks
+    // of 128. A program that came empty or all zeros is emptied again; a failed download keeps what
+    // arrived.
+    void Download(int32_t program);
+    // Uploads samples as program (0 or 1) in blocks of 32; an empty program goes as one sample 0. One
+    // longer than the device holds is refused with a message before the link is brought up.
+    void Upload(int32_t program, const QVBuffer& samples);
+    // Asks the controller for its settings; the view shows them when they come.
+    void ReadSettings();
+    // Writes the receiver number (0-based) to the controller; true when the controller acknowledged it.
+    bool WriteSettings(int32_t receiverNumber);
+
+  private:
+    // Connects the command's link for this editor; false, with the message shown, when it cannot.
+    bool Connect(DeviceCommand& command);
+    // Sends a request and waits for the reply on its channel minus 128 that accept takes; false when
+    // the wait timed out.
+    bool Request(int32_t channel, const std::vector<uint8_t>& payload, ReplyWait::Accept accept);
+    // The predicates of the replies: each takes what its request asked for, or drops the reply with a
+    // debug line (DropReply) instead of letting it end the wait.
+    static bool Acknowledged(const QVPacket& reply);
+    bool TakeLength(const QVPacket& reply);
+    bool TakeBlock(const QVPacket& reply, int32_t count);
+    bool TakeSettings(const QVPacket& reply);
+    static void DropReply(const QString& reason);
+
+    WyndleCommandView& view_;
+    ReplyWait replies_;
+    // The download in progress (their last values stay after it).
+    int32_t program_ = 0;
+    int32_t transferOffset_ = 0;
+    int32_t transferLength_ = 0;
+    bool allZero_ = false;
+    int32_t blockReceived_ = 0;  // samples the last accepted block reply brought
+};
