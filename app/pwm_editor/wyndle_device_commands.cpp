@@ -25,6 +25,7 @@ constexpr int32_t kReadSettingsRequest = 183;
 constexpr int32_t kWriteSettingsRequest = 184;
 constexpr int32_t kReplyOffset = 128;
 constexpr int32_t kLengthReply = 50;
+constexpr int32_t kBlockReply = 51;
 constexpr int32_t kLastReply = 56;
 
 uint8_t Low(int32_t v) {
@@ -191,14 +192,21 @@ bool WyndleDeviceCommands::Acknowledged(const QVPacket& reply) {
     return true;
 }
 
-bool WyndleDeviceCommands::TakeLength(const QVPacket& reply) {
-    const QVBuffer& bytes = reply.buffer();
+bool WyndleDeviceCommands::OfThisDownload(const QVBuffer& bytes, int32_t channel, const QString& mismatch) {
     if (bytes.Length() < 3) {
-        DropReply(QStringLiteral("50 too short (%1 bytes).").arg(bytes.Length()));
+        DropReply(QStringLiteral("%1 too short (%2 bytes).").arg(channel).arg(bytes.Length()));
         return false;
     }
     if (bytes.data(1) != program_) {
-        DropReply(QStringLiteral("50 %1 %2").arg(bytes.data(1)).arg(program_));
+        DropReply(QStringLiteral("%1 %2 %3").arg(mismatch).arg(bytes.data(1)).arg(program_));
+        return false;
+    }
+    return true;
+}
+
+bool WyndleDeviceCommands::TakeLength(const QVPacket& reply) {
+    const QVBuffer& bytes = reply.buffer();
+    if (!OfThisDownload(bytes, kLengthReply, QStringLiteral("50"))) {
         return false;
     }
     transferLength_ = bytes.data(2) + 256 * bytes.data(3);
@@ -217,12 +225,7 @@ bool WyndleDeviceCommands::TakeSettings(const QVPacket& reply) {
 
 bool WyndleDeviceCommands::TakeBlock(const QVPacket& reply, int32_t count) {
     const QVBuffer& bytes = reply.buffer();
-    if (bytes.Length() < 3) {
-        DropReply(QStringLiteral("51 too short (%1 bytes).").arg(bytes.Length()));
-        return false;
-    }
-    if (bytes.data(1) != program_) {
-        DropReply(QStringLiteral("51 DD1 %1 %2").arg(bytes.data(1)).arg(program_));
+    if (!OfThisDownload(bytes, kBlockReply, QStringLiteral("51 DD1"))) {
         return false;
     }
     const int32_t offset = bytes.data(2) + 256 * bytes.data(3);

@@ -85,6 +85,9 @@ class WyndleDeviceCommands : public QObject {
     // The predicates of the replies: each takes what its request asked for, or drops the reply with a
     // debug line (DropReply) instead of letting it end the wait.
     static bool Acknowledged(const QVPacket& reply);
+    // Whether a reply of the download on channel holds its program and offset, for the program being
+    // downloaded; mismatch starts the debug line that drops one for another program.
+    bool OfThisDownload(const QVBuffer& bytes, int32_t channel, const QString& mismatch);
     bool TakeLength(const QVPacket& reply);
     bool TakeBlock(const QVPacket& reply, int32_t count);
     bool TakeSettings(const QVPacket& reply);

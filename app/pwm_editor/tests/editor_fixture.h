@@ -36,6 +36,22 @@ namespace pwmtest {
 // A packet the controller received.
 using Request = qvtest::DevicePacket;
 
+// A packet on channel with payload, as the link raises it.
+inline QVPacket Packet(int32_t channel, const Bytes& payload) {
+    QVPacket packet;
+    packet.SetChannel(channel);
+    for (uint8_t b : payload) {
+        packet.buffer().Append(b);
+    }
+    return packet;
+}
+
+// After a download of program 0 whose second block timed out: that block, coming late, and replies of
+// every kind the host may still hand on.
+inline std::vector<Request> LateReplies() {
+    return {{51, {0, 128, 0, 1, 2, 3}}, {50, {0, 44, 1}}, {55, {1}}, {52, {}}, {54, {}}};
+}
+
 // Records what a label showed each time it was painted.
 class PaintLog : public QObject {
   public:

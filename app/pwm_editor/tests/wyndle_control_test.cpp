@@ -191,18 +191,8 @@ TEST_F(WyndleEditor, RepliesThatComeWhenNoRequestWaitsChangeNothing) {
     prompts.Clear();
     lines.clear();
 
-    // The block that timed out, coming late, and replies of every kind the host may still hand on.
-    struct Late {
-        int32_t channel;
-        Bytes payload;
-    };
-    const Late late[] = {{51, {0, 128, 0, 1, 2, 3}}, {50, {0, 44, 1}}, {55, {1}}, {52, {}}, {54, {}}};
-    for (const Late& l : late) {
-        QVPacket packet;
-        packet.SetChannel(l.channel);
-        for (uint8_t b : l.payload) {
-            packet.buffer().Append(b);
-        }
+    for (const Request& late : LateReplies()) {
+        QVPacket packet = Packet(late.channel, late.payload);
         editor->ProcessPacket(packet);
     }
     EXPECT_EQ(Samples(editor->Program(0)), Bytes(program.begin(), program.begin() + 128));

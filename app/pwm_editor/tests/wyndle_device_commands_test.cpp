@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <iterator>
 #include <utility>
 
 #include "app/pwm_editor/tests/editor_fixture.h"
@@ -230,21 +229,12 @@ TEST_F(DeviceCommands, RepliesThatComeWhenNoRequestWaitsAreDropped) {
     prompts.Clear();
     lines.clear();
 
-    // The block that timed out, coming late, and replies of every kind the host may still hand on.
-    struct Late {
-        int32_t channel;
-        Bytes payload;
-    };
-    const Late late[] = {{51, {0, 128, 0, 1, 2, 3}}, {50, {0, 44, 1}}, {55, {1}}, {52, {}}, {54, {}}};
-    for (const Late& l : late) {
-        QVPacket packet;
-        packet.SetChannel(l.channel);
-        for (uint8_t b : l.payload) {
-            packet.buffer().Append(b);
-        }
+    const std::vector<Request> late = LateReplies();
+    for (const Request& reply : late) {
+        QVPacket packet = Packet(reply.channel, reply.payload);
         commands->ProcessPacket(packet);
         EXPECT_TRUE(HasLine(
-            QStringLiteral("Dropped reply: %1 arrived while no request waits for it.").arg(l.channel)));
+            QStringLiteral("Dropped reply: %1 arrived while no request waits for it.").arg(reply.channel)));
     }
     // Channels outside the editor's replies are not its to drop.
     for (int32_t channel : {49, 57, 126}) {
@@ -252,7 +242,7 @@ TEST_F(DeviceCommands, RepliesThatComeWhenNoRequestWaitsAreDropped) {
         packet.SetChannel(channel);
         commands->ProcessPacket(packet);
     }
-    EXPECT_EQ(lines.size(), std::size(late));
+    EXPECT_EQ(lines.size(), late.size());
     EXPECT_EQ(view.samples, Bytes(program.begin(), program.begin() + 128));
     EXPECT_TRUE(view.settings.empty());
     EXPECT_TRUE(prompts.Shown().empty());
