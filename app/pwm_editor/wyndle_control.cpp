@@ -35,7 +35,11 @@ WyndleControl::WyndleControl(QWidget* parent) : EditorControl(parent) {
     setObjectName(QStringLiteral("WyndleControl"));
     resize(ToPixels(4470), ToPixels(4215));
 
-    commands = new WyndleDeviceCommands(*this, this);
+    commands = new WyndleDeviceCommands(this);
+    connect(commands, &WyndleDeviceCommands::SampleReceived, this, &WyndleControl::AppendSample);
+    connect(commands, &WyndleDeviceCommands::ProgressChanged, this, &WyndleControl::SetProgress);
+    connect(commands, &WyndleDeviceCommands::SettingsRead, this, &WyndleControl::OpenConfiguration);
+    connect(commands, &WyndleDeviceCommands::CommandEnded, this, &WyndleControl::EndCommand);
     MyMessenger = new Messenger(this);
     optionsMenu = new MenuList(this);
     optionsMenu->Initialize(MyMessenger);
@@ -145,7 +149,7 @@ void WyndleControl::UpdateProgramInfo(int i) {
     }
 }
 
-void WyndleControl::ShowProgress(int32_t done, int32_t total) {
+void WyndleControl::SetProgress(int32_t done, int32_t total) {
     QString text;
     if (done != 0 && done != total && total != 0) {
         text = QString::number(std::lround(100.0 * done / total)) + QLatin1Char('%');
@@ -157,15 +161,15 @@ void WyndleControl::ShowProgress(int32_t done, int32_t total) {
     }
 }
 
-void WyndleControl::CommandEnded() {
-    ShowProgress(0, 0);
+void WyndleControl::EndCommand() {
+    SetProgress(0, 0);
     repaints.Flush();
 }
 
 void WyndleControl::DownloadButton_Click(int index) {
     RunFromEventLoop([&] {
         currentProgram = index;
-        commands->Download(index);
+        commands->Download(index, [this, index] { return EmptyProgram(index); });
     });
 }
 
@@ -213,7 +217,7 @@ void WyndleControl::ProcessPacket(QVPacket& packet) {
     commands->ProcessPacket(packet);
 }
 
-bool WyndleControl::EmptyProgram(int32_t program) {
+bool WyndleControl::EmptyProgram(int program) {
     History& history = *programHistory.at(program);
     history.NewHistory();
     // Not empty: the save prompt was cancelled.
@@ -236,7 +240,7 @@ QWidget* WyndleControl::HostWindow() {
     return window();
 }
 
-void WyndleControl::ShowSettings(int32_t receiverNumber) {
+void WyndleControl::OpenConfiguration(int32_t receiverNumber) {
     auto* dialog = new WyndleControllerConfiguration(HostWindow());
     dialogs.erase(std::remove_if(dialogs.begin(), dialogs.end(), [](const auto& d) { return d.isNull(); }),
                   dialogs.end());

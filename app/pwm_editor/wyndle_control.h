@@ -24,7 +24,7 @@ class QLabel;
 class QPushButton;
 class WyndleControllerConfiguration;
 
-class WyndleControl : public EditorControl, private WyndleCommandView {
+class WyndleControl : public EditorControl {
     Q_OBJECT
   public:
     // The class name the host creates this editor by.
@@ -70,15 +70,14 @@ class WyndleControl : public EditorControl, private WyndleCommandView {
     void ReadControllerSettings();
 
     void UpdateProgramInfo(int i);
-
-    // What the device commands show here, on the current program.
-    bool EmptyProgram(int32_t program) override;
-    void AppendSample(uint8_t sample) override;
-    void ShowProgress(int32_t done, int32_t total) override;
+    void SetProgress(int32_t done, int32_t total);
     // The end of every device command: the progress label cleared, the labels drawn.
-    void CommandEnded() override;
-    // Opens a configuration dialog over the host window.
-    void ShowSettings(int32_t receiverNumber) override;
+    void EndCommand();
+    // A download begins: program's history started afresh; false when the save prompt was cancelled.
+    bool EmptyProgram(int program);
+    // A downloaded sample, recorded on the current program as no unsaved change.
+    void AppendSample(uint8_t sample);
+    void OpenConfiguration(int32_t receiverNumber);
     QWidget* HostWindow();
 
     std::array<QVBuffer, 2> programs;

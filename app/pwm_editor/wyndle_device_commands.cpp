@@ -38,8 +38,7 @@ uint8_t High(int32_t v) {
 
 }  // namespace
 
-WyndleDeviceCommands::WyndleDeviceCommands(WyndleCommandView& view, QObject* parent)
-    : QObject(parent), view_(view) {}
+WyndleDeviceCommands::WyndleDeviceCommands(QObject* parent) : QObject(parent) {}
 
 WyndleDeviceCommands::~WyndleDeviceCommands() = default;
 
@@ -69,14 +68,14 @@ bool WyndleDeviceCommands::Request(int32_t channel, const std::vector<uint8_t>& 
                          std::move(accept)) == ReplyWait::Result::Replied;
 }
 
-void WyndleDeviceCommands::Download(int32_t program) {
-    DeviceCommand command(QVComm::CommLink(), [this] { view_.CommandEnded(); });
+void WyndleDeviceCommands::Download(int32_t program, const ClearProgram& clearProgram) {
+    DeviceCommand command(QVComm::CommLink(), [this] { emit CommandEnded(); });
     if (!Connect(command)) {
         return;
     }
     program_ = program;
     allZero_ = true;
-    if (!view_.EmptyProgram(program)) {
+    if (!clearProgram()) {
         return;
     }
     // Emptying the history puts the normal pointer back; the transfer still runs.
@@ -101,11 +100,11 @@ void WyndleDeviceCommands::Download(int32_t program) {
                 Prompts::ShowError(QStringLiteral("Download timed out."));
                 break;
             }
-            view_.ShowProgress(offset, transferLength_);
+            emit ProgressChanged(offset, transferLength_);
         }
     }
     if (transferLength_ < 1 || allZero_) {
-        view_.EmptyProgram(program);
+        clearProgram();
     }
 }
 
@@ -118,7 +117,7 @@ void WyndleDeviceCommands::Upload(int32_t program, const QVBuffer& samples) {
                                .arg(kMaxProgramLength));
         return;
     }
-    DeviceCommand command(QVComm::CommLink(), [this] { view_.CommandEnded(); });
+    DeviceCommand command(QVComm::CommLink(), [this] { emit CommandEnded(); });
     if (!Connect(command)) {
         return;
     }
@@ -142,7 +141,7 @@ void WyndleDeviceCommands::Upload(int32_t program, const QVBuffer& samples) {
             Prompts::ShowError(QStringLiteral("Upload timed out."));
             return;
         }
-        view_.ShowProgress(offset, n);
+        emit ProgressChanged(offset, n);
     }
     if (!Request(kEndWriteRequest, {static_cast<uint8_t>(program)}, Acknowledged)) {
         Prompts::ShowError(QStringLiteral("Upload timed out during completion."));
@@ -150,7 +149,7 @@ void WyndleDeviceCommands::Upload(int32_t program, const QVBuffer& samples) {
 }
 
 void WyndleDeviceCommands::ReadSettings() {
-    DeviceCommand command(QVComm::CommLink(), [this] { view_.CommandEnded(); });
+    DeviceCommand command(QVComm::CommLink(), [this] { emit CommandEnded(); });
     if (!Connect(command)) {
         return;
     }
@@ -161,7 +160,7 @@ void WyndleDeviceCommands::ReadSettings() {
 }
 
 bool WyndleDeviceCommands::WriteSettings(int32_t receiverNumber) {
-    DeviceCommand command(QVComm::CommLink(), [this] { view_.CommandEnded(); });
+    DeviceCommand command(QVComm::CommLink(), [this] { emit CommandEnded(); });
     if (!Connect(command)) {
         return false;
     }
@@ -219,7 +218,7 @@ bool WyndleDeviceCommands::TakeSettings(const QVPacket& reply) {
         DropReply(QStringLiteral("55 too short (0 bytes)."));
         return false;
     }
-    view_.ShowSettings(bytes.data(1));
+    emit SettingsRead(bytes.data(1));
     return true;
 }
 
@@ -245,7 +244,7 @@ bool WyndleDeviceCommands::TakeBlock(const QVPacket& reply, int32_t count) {
         if (sample != 0) {
             allZero_ = false;
         }
-        view_.AppendSample(sample);
+        emit SampleReceived(sample);
         ++blockReceived_;
     }
     return true;

@@ -9,44 +9,25 @@
 // program or offset, and replies too short for their layout are dropped with a debug line. Time-outs
 // and failed connections are shown as error messages.
 //
-// How WyndleControl uses them (it owns one WyndleDeviceCommands, made with itself as the view and as
-// parent):
+// How WyndleControl uses them (it owns one WyndleDeviceCommands, made with itself as parent):
 //   ProcessPacket(packet)           commands->ProcessPacket(packet);
-//   "Download from Wyndle" (i)      commands->Download(i);
+//   "Download from Wyndle" (i)      commands->Download(i, <empty program i's history>);
 //   "Upload to Wyndle" (i)          commands->Upload(i, Program(i));
 //   "Configure &Controller..."      commands->ReadSettings();
 //   WriteOptions(n)                 return commands->WriteSettings(n);
-// What the commands change on the editor goes through WyndleCommandView, which the editor implements.
+// What they bring the editor shows through their signals, connected directly: they come while the
+// command runs, which returns to no event loop.
 
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "app/link/device_command.h"
 
 class QVBuffer;
 class QVPacket;
-
-// What the device commands show on the editor and do to its programs.
-class WyndleCommandView {
-  public:
-    // A download begins filling program: its history is started afresh, emptying it. False when the
-    // program stays as it was (the user cancelled the save prompt).
-    virtual bool EmptyProgram(int32_t program) = 0;
-    // Appends one downloaded sample to the program being downloaded, as a record that is not an
-    // unsaved change.
-    virtual void AppendSample(uint8_t sample) = 0;
-    // done of total samples have been transferred.
-    virtual void ShowProgress(int32_t done, int32_t total) = 0;
-    // The command has ended and the link is given up; the hourglass still shows.
-    virtual void CommandEnded() = 0;
-    // The controller's settings arrived, while their request still waits: the receiver number (0-based).
-    virtual void ShowSettings(int32_t receiverNumber) = 0;
-
-  protected:
-    ~WyndleCommandView() = default;
-};
 
 class WyndleDeviceCommands : public QObject {
     Q_OBJECT
@@ -58,23 +39,37 @@ class WyndleDeviceCommands : public QObject {
     // How long a request waits for its reply.
     static constexpr uint32_t kReplyTimeoutMs = 1000;
 
-    explicit WyndleDeviceCommands(WyndleCommandView& view, QObject* parent = nullptr);
+    // Empties the program a download fills, its history started afresh; false when the program stays as
+    // it was (the user cancelled the save prompt).
+    using ClearProgram = std::function<bool()>;
+
+    explicit WyndleDeviceCommands(QObject* parent = nullptr);
     ~WyndleDeviceCommands() override;
 
     // Every packet the link receives for the editor.
     void ProcessPacket(QVPacket& packet);
 
-    // Downloads program (0 or 1) into the view: emptied first, then filled sample by sample in blocks
-    // of 128. A program that came empty or all zeros is emptied again; a failed download keeps what
-    // arrived.
-    void Download(int32_t program);
+    // Downloads program (0 or 1) in blocks of 128: clearProgram empties it first, then every sample
+    // comes as SampleReceived. A program that came empty or all zeros is emptied again; a failed
+    // download keeps what arrived.
+    void Download(int32_t program, const ClearProgram& clearProgram);
     // Uploads samples as program (0 or 1) in blocks of 32; an empty program goes as one sample 0. One
     // longer than the device holds is refused with a message before the link is brought up.
     void Upload(int32_t program, const QVBuffer& samples);
-    // Asks the controller for its settings; the view shows them when they come.
+    // Asks the controller for its settings; they come as SettingsRead.
     void ReadSettings();
     // Writes the receiver number (0-based) to the controller; true when the controller acknowledged it.
     bool WriteSettings(int32_t receiverNumber);
+
+  signals:
+    // One downloaded sample of the program being downloaded, in order.
+    void SampleReceived(uint8_t sample);
+    // done of total samples have been transferred.
+    void ProgressChanged(int32_t done, int32_t total);
+    // The controller's receiver number (0-based), while its request still waits.
+    void SettingsRead(int32_t receiverNumber);
+    // A command has ended and the link is given up; the hourglass still shows.
+    void CommandEnded();
 
   private:
     // Connects the command's link for this editor; false, with the message shown, when it cannot.
@@ -93,7 +88,6 @@ class WyndleDeviceCommands : public QObject {
     bool TakeSettings(const QVPacket& reply);
     static void DropReply(const QString& reason);
 
-    WyndleCommandView& view_;
     ReplyWait replies_;
     // The download in progress (their last values stay after it).
     int32_t program_ = 0;

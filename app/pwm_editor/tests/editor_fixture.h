@@ -52,6 +52,17 @@ inline std::vector<Request> LateReplies() {
     return {{51, {0, 128, 0, 1, 2, 3}}, {50, {0, 44, 1}}, {55, {1}}, {52, {}}, {54, {}}};
 }
 
+// A fault of the simulated Wyndle's reply, named for the trace.
+struct ReplyFault {
+    const char* what;
+    int32_t kind;
+};
+
+// The settings reply lost, or empty: either way the settings are not read.
+inline std::vector<ReplyFault> UnreadableSettings() {
+    return {{"lost", D2XXSIM_WYNDLE_DROP}, {"empty", D2XXSIM_WYNDLE_SHORT}};
+}
+
 // Records what a label showed each time it was painted.
 class PaintLog : public QObject {
   public:

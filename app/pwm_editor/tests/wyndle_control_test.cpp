@@ -395,14 +395,10 @@ TEST_F(Configuration, ANumberOutsideTheOptionsIsWrittenBackUnlessOneIsChosen) {
 }
 
 TEST_F(Configuration, UnansweredSettingsOpenNoDialog) {
-    struct Case {
-        const char* what;
-        int32_t kind;
-    };
-    for (const Case& c : {Case{"lost", D2XXSIM_WYNDLE_DROP}, Case{"empty", D2XXSIM_WYNDLE_SHORT}}) {
-        SCOPED_TRACE(c.what);
+    for (const ReplyFault& fault : UnreadableSettings()) {
+        SCOPED_TRACE(fault.what);
         prompts.Clear();
-        ASSERT_EQ(wyndle().fault(location, 55, 1, c.kind), 1);
+        ASSERT_EQ(wyndle().fault(location, 55, 1, fault.kind), 1);
         EXPECT_TRUE(Configure().isNull());
         EXPECT_EQ(Errors(), std::vector<QString>{"Couldn't read controller settings."});
     }

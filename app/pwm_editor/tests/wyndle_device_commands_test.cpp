@@ -29,31 +29,9 @@ QVBuffer Buffer(const Bytes& samples) {
     return buffer;
 }
 
-// What the commands told the editor, kept in place of one.
-class RecordingView final : public WyndleCommandView {
-  public:
-    bool EmptyProgram(int32_t program) override {
-        emptied.push_back(program);
-        if (empties) {
-            samples.clear();
-        }
-        return empties;
-    }
-    void AppendSample(uint8_t sample) override {
-        samples.push_back(sample);
-        if (onSample) {
-            onSample();
-        }
-    }
-    void ShowProgress(int32_t done, int32_t total) override { progress.emplace_back(done, total); }
-    void CommandEnded() override { ++ended; }
-    void ShowSettings(int32_t receiverNumber) override { settings.push_back(receiverNumber); }
-
-    // False: the user keeps the program when a download would empty it.
-    bool empties = true;
-    std::function<void()> onSample;
-
-    std::vector<int32_t> emptied;
+// What the commands told the editor, recorded in place of one.
+struct Shown {
+    std::vector<int32_t> emptied;  // the programs a download emptied, each time
     Bytes samples;
     std::vector<std::pair<int32_t, int32_t>> progress;
     int ended = 0;
@@ -64,7 +42,19 @@ class DeviceCommands : public WyndleFixture {
   protected:
     void SetUp() override {
         WyndleFixture::SetUp();
-        commands = std::make_unique<WyndleDeviceCommands>(view);
+        commands = std::make_unique<WyndleDeviceCommands>();
+        WyndleDeviceCommands* c = commands.get();
+        QObject::connect(c, &WyndleDeviceCommands::SampleReceived, [this](uint8_t sample) {
+            shown.samples.push_back(sample);
+            if (onSample) {
+                onSample();
+            }
+        });
+        QObject::connect(c, &WyndleDeviceCommands::ProgressChanged,
+                         [this](int32_t done, int32_t total) { shown.progress.emplace_back(done, total); });
+        QObject::connect(c, &WyndleDeviceCommands::SettingsRead,
+                         [this](int32_t receiver) { shown.settings.push_back(receiver); });
+        QObject::connect(c, &WyndleDeviceCommands::CommandEnded, [this] { ++shown.ended; });
         // What the interface object does for the hosted editor: every packet the link raises goes to it.
         QObject::connect(&QVComm::CommLink(), &QVCommLink::PacketReceived, commands.get(),
                          [this](QVPacket& packet) { commands->ProcessPacket(packet); });
@@ -77,36 +67,49 @@ class DeviceCommands : public WyndleFixture {
 
     // Every command has ended once, with the normal pointer back.
     void ExpectEnded(int commandsRun = 1) {
-        EXPECT_EQ(view.ended, commandsRun);
+        EXPECT_EQ(shown.ended, commandsRun);
         EXPECT_FALSE(PromptService::Current().Hourglass());
         EXPECT_EQ(prompts.HourglassChanges().back(), false);
     }
 
+    // Downloads program; the program is emptied unless empties is false (the user keeps it).
+    void Download(int program) {
+        commands->Download(program, [this, program] {
+            shown.emptied.push_back(program);
+            if (empties) {
+                shown.samples.clear();
+            }
+            return empties;
+        });
+    }
+
     void Upload(int program, const Bytes& samples) { commands->Upload(program, Buffer(samples)); }
 
-    RecordingView view;
+    Shown shown;
+    bool empties = true;
+    std::function<void()> onSample;
     std::unique_ptr<WyndleDeviceCommands> commands;
 };
 
 TEST_F(DeviceCommands, DownloadsAProgramInBlocksOf128) {
     const Bytes program = MixedSamples(300);
     SeedProgram(0, program);
-    commands->Download(0);
-    EXPECT_EQ(view.samples, program);
+    Download(0);
+    EXPECT_EQ(shown.samples, program);
     EXPECT_EQ(Errors(), std::vector<QString>{});
     EXPECT_EQ(EditorRequests(),
               (std::vector<Request>{
                   {178, {0}}, BlockRequest(0, 0, 128), BlockRequest(0, 128, 128), BlockRequest(0, 256, 44)}));
-    EXPECT_EQ(view.emptied, std::vector<int32_t>{0});
-    EXPECT_EQ(view.progress, (std::vector<std::pair<int32_t, int32_t>>{{0, 300}, {128, 300}, {256, 300}}));
+    EXPECT_EQ(shown.emptied, std::vector<int32_t>{0});
+    EXPECT_EQ(shown.progress, (std::vector<std::pair<int32_t, int32_t>>{{0, 300}, {128, 300}, {256, 300}}));
     ExpectEnded();
     ExpectLinkGivenUp();
 
     // Offsets of 256 and more go low byte first; a second download empties the program first.
     SeedProgram(1, MixedSamples(600));
     sim.request_clear(location);
-    commands->Download(1);
-    EXPECT_EQ(view.samples, MixedSamples(600));
+    Download(1);
+    EXPECT_EQ(shown.samples, MixedSamples(600));
     const std::vector<Request> requests = EditorRequests();
     ASSERT_EQ(requests.size(), 6u);
     EXPECT_EQ(requests[0], (Request{178, {1}}));
@@ -114,7 +117,7 @@ TEST_F(DeviceCommands, DownloadsAProgramInBlocksOf128) {
     EXPECT_EQ(requests[3].payload[1], 0);
     EXPECT_EQ(requests[3].payload[2], 1);
     EXPECT_EQ(requests[5], BlockRequest(1, 512, 88));
-    EXPECT_EQ(view.emptied, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(shown.emptied, (std::vector<int32_t>{0, 1}));
     ExpectEnded(2);
 }
 
@@ -136,11 +139,11 @@ TEST_F(DeviceCommands, EmptyAndAllZeroProgramsAreEmptiedAgain) {
         SCOPED_TRACE(c.what);
         prompts.Clear();
         sim.request_clear(location);
-        view = RecordingView();
+        shown = Shown();
         SeedProgram(1, c.device);
-        commands->Download(1);
-        EXPECT_EQ(view.samples, c.expected);
-        EXPECT_EQ(view.emptied, c.emptied);
+        Download(1);
+        EXPECT_EQ(shown.samples, c.expected);
+        EXPECT_EQ(shown.emptied, c.emptied);
         EXPECT_TRUE(Errors().empty());
         if (c.device.empty()) {
             EXPECT_EQ(EditorRequests(), (std::vector<Request>{{178, {1}}})) << "no block is asked for";
@@ -152,11 +155,11 @@ TEST_F(DeviceCommands, EmptyAndAllZeroProgramsAreEmptiedAgain) {
 
 TEST_F(DeviceCommands, AProgramTheUserKeepsIsNotDownloaded) {
     SeedProgram(0, MixedSamples(10));
-    view.samples = {1, 2, 3};
-    view.empties = false;
-    commands->Download(0);
-    EXPECT_EQ(view.samples, (Bytes{1, 2, 3}));
-    EXPECT_EQ(view.emptied, std::vector<int32_t>{0});
+    shown.samples = {1, 2, 3};
+    empties = false;
+    Download(0);
+    EXPECT_EQ(shown.samples, (Bytes{1, 2, 3}));
+    EXPECT_EQ(shown.emptied, std::vector<int32_t>{0});
     EXPECT_TRUE(EditorRequests().empty()) << "nothing is asked for";
     EXPECT_TRUE(Errors().empty());
     ExpectEnded();
@@ -208,8 +211,8 @@ TEST_F(DeviceCommands, FaultyRepliesEndTheDownloadKeepingWhatArrived) {
         lines.clear();
         SeedProgram(0, program);
         ASSERT_EQ(wyndle().fault(location, c.replyChannel, c.nth, c.kind), 1);
-        commands->Download(0);
-        EXPECT_EQ(view.samples, Bytes(program.begin(), program.begin() + static_cast<long>(c.kept)));
+        Download(0);
+        EXPECT_EQ(shown.samples, Bytes(program.begin(), program.begin() + static_cast<long>(c.kept)));
         EXPECT_EQ(Errors(), c.message.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.message});
         if (!c.line.isEmpty()) {
             EXPECT_TRUE(HasLine(c.line)) << c.line.toStdString();
@@ -224,8 +227,8 @@ TEST_F(DeviceCommands, RepliesThatComeWhenNoRequestWaitsAreDropped) {
     const Bytes program = MixedSamples(300);
     SeedProgram(0, program);
     ASSERT_EQ(wyndle().fault(location, 51, 2, D2XXSIM_WYNDLE_DROP), 1);
-    commands->Download(0);
-    ASSERT_EQ(view.samples.size(), 128u);
+    Download(0);
+    ASSERT_EQ(shown.samples.size(), 128u);
     prompts.Clear();
     lines.clear();
 
@@ -243,21 +246,21 @@ TEST_F(DeviceCommands, RepliesThatComeWhenNoRequestWaitsAreDropped) {
         commands->ProcessPacket(packet);
     }
     EXPECT_EQ(lines.size(), late.size());
-    EXPECT_EQ(view.samples, Bytes(program.begin(), program.begin() + 128));
-    EXPECT_TRUE(view.settings.empty());
+    EXPECT_EQ(shown.samples, Bytes(program.begin(), program.begin() + 128));
+    EXPECT_TRUE(shown.settings.empty());
     EXPECT_TRUE(prompts.Shown().empty());
 }
 
 TEST_F(DeviceCommands, ALostLinkEndsTheWaitAtOnce) {
     SeedProgram(0, MixedSamples(300));
     // The chip is unplugged once the second block has come.
-    view.onSample = [this] {
-        if (view.samples.size() == 256) {
+    onSample = [this] {
+        if (shown.samples.size() == 256) {
             sim.detach(location);
         }
     };
-    commands->Download(0);
-    EXPECT_EQ(view.samples.size(), 256u);
+    Download(0);
+    EXPECT_EQ(shown.samples.size(), 256u);
     EXPECT_EQ(Errors(), std::vector<QString>{kTimedOut});
     EXPECT_FALSE(QVComm::CommLink().IsConnected());
     EXPECT_FALSE(QVComm::CommLink().MaintainConnection());
@@ -266,7 +269,7 @@ TEST_F(DeviceCommands, ALostLinkEndsTheWaitAtOnce) {
 
 TEST_F(DeviceCommands, CommandsWithoutAnAnsweringWyndle) {
     const std::vector<std::pair<const char*, std::function<void()>>> all{
-        {"download", [this] { commands->Download(0); }},
+        {"download", [this] { Download(0); }},
         {"upload",
          [this] {
              Upload(1, {1, 2});
@@ -284,8 +287,8 @@ TEST_F(DeviceCommands, CommandsWithoutAnAnsweringWyndle) {
         int32_t failed = 0;
         EXPECT_EQ(QVLib::SendQueue(&failed), 0) << "nothing was queued";
     }
-    EXPECT_EQ(view.ended, 4);
-    EXPECT_TRUE(view.emptied.empty());
+    EXPECT_EQ(shown.ended, 4);
+    EXPECT_TRUE(shown.emptied.empty());
 
     // A chip whose device never identifies itself: the connection times out, after one reset.
     for (const auto& [what, command] : all) {
@@ -300,7 +303,7 @@ TEST_F(DeviceCommands, CommandsWithoutAnAnsweringWyndle) {
         EXPECT_FALSE(QVComm::CommLink().MaintainConnection());
         EXPECT_FALSE(PromptService::Current().Hourglass());
     }
-    EXPECT_TRUE(view.emptied.empty());
+    EXPECT_TRUE(shown.emptied.empty());
 }
 
 TEST_F(DeviceCommands, UploadsAProgramInBlocksOf32) {
@@ -323,9 +326,9 @@ TEST_F(DeviceCommands, UploadsAProgramInBlocksOf32) {
         progress.emplace_back(offset, 300);
     }
     EXPECT_EQ(requests.back(), (Request{182, {1}}));
-    EXPECT_EQ(view.progress, progress);
-    EXPECT_TRUE(view.emptied.empty());
-    EXPECT_TRUE(view.samples.empty()) << "an upload brings nothing back";
+    EXPECT_EQ(shown.progress, progress);
+    EXPECT_TRUE(shown.emptied.empty());
+    EXPECT_TRUE(shown.samples.empty()) << "an upload brings nothing back";
     ExpectEnded();
     ExpectLinkGivenUp();
 }
@@ -419,7 +422,7 @@ TEST_F(DeviceCommands, AProgramTooLongForTheDeviceIsNotSent) {
               std::vector<QString>{"Program 1 has 65536 samples, more than the Wyndle can hold (65535)."});
     EXPECT_TRUE(DeviceLog().empty());
     EXPECT_EQ(sim.Line(location).hellos, before.hellos) << "the link was not even brought up";
-    EXPECT_EQ(view.ended, 0) << "no command ran";
+    EXPECT_EQ(shown.ended, 0) << "no command ran";
 
     // The longest the device holds goes.
     const Bytes longest = MixedSamples(65535);
@@ -434,7 +437,7 @@ TEST_F(DeviceCommands, ReadsAndWritesTheReceiverNumber) {
     const uint8_t two = 2;
     ASSERT_EQ(sim.memory_write(location, d2xxsim::wyndle::kReceiverOffset, &two, 1), 1);
     commands->ReadSettings();
-    EXPECT_EQ(view.settings, std::vector<int32_t>{2});
+    EXPECT_EQ(shown.settings, std::vector<int32_t>{2});
     EXPECT_TRUE(Errors().empty());
     EXPECT_EQ(EditorRequests(), (std::vector<Request>{{183, {}}}));
     ExpectEnded();
@@ -459,16 +462,12 @@ TEST_F(DeviceCommands, ReadsAndWritesTheReceiverNumber) {
 }
 
 TEST_F(DeviceCommands, UnansweredSettingsShowNothing) {
-    struct Case {
-        const char* what;
-        int32_t kind;
-    };
-    for (const Case& c : {Case{"lost", D2XXSIM_WYNDLE_DROP}, Case{"empty", D2XXSIM_WYNDLE_SHORT}}) {
-        SCOPED_TRACE(c.what);
+    for (const ReplyFault& fault : UnreadableSettings()) {
+        SCOPED_TRACE(fault.what);
         prompts.Clear();
-        ASSERT_EQ(wyndle().fault(location, 55, 1, c.kind), 1);
+        ASSERT_EQ(wyndle().fault(location, 55, 1, fault.kind), 1);
         commands->ReadSettings();
-        EXPECT_TRUE(view.settings.empty());
+        EXPECT_TRUE(shown.settings.empty());
         EXPECT_EQ(Errors(), std::vector<QString>{"Couldn't read controller settings."});
         ExpectLinkGivenUp();
     }
