@@ -8,21 +8,16 @@
 #include "app/core/branding.h"
 #include "app/core/event_entry.h"
 #include "app/core/fit_caption.h"
-#include "app/core/prompt_service.h"
 #include "app/core/qv_debug.h"
-#include "app/core/qv_utilities.h"
 #include "app/core/twips.h"
 #include "app/history/history.h"
 #include "app/history/menu_list.h"
 #include "app/history/messenger.h"
-#include "app/link/device_command.h"
 #include "app/link/qv_comm_link.h"
 #include "app/link/qv_interface.h"
 #include "app/pwm_editor/wyndle_controller_configuration.h"
+#include "app/pwm_editor/wyndle_device_commands.h"
 #include "app/pwm_editor/wyndle_undoable_pwm_change.h"
-#include "app/qvlib/qvlib.h"
-
-const QString WyndleControl::kClassName = QStringLiteral("Tavrel.WyndleControl");
 
 // The form's lengths are twips.
 using Twips::ToPixels;
@@ -33,30 +28,6 @@ const QString kConfigureItem = QStringLiteral("Configure &Controller...");
 const QString kFilter = QStringLiteral("Wyndle Programs (*.Wyndle)|*.Wyndle");
 constexpr int32_t kVersionCode = 1;
 constexpr int32_t kSamplesPerSecond = 50;
-constexpr int32_t kBlockRead = 128;
-constexpr int32_t kBlockWrite = 32;
-
-// Request channels; each is answered on its channel minus 128.
-constexpr int32_t kLengthRequest = 178;
-constexpr int32_t kReadRequest = 179;
-constexpr int32_t kBeginWriteRequest = 180;
-constexpr int32_t kWriteRequest = 181;
-constexpr int32_t kEndWriteRequest = 182;
-constexpr int32_t kReadSettingsRequest = 183;
-constexpr int32_t kWriteSettingsRequest = 184;
-constexpr int32_t kReplyOffset = 128;
-constexpr int32_t kLengthReply = 50;
-constexpr int32_t kBlockReply = 51;
-constexpr int32_t kSettingsReply = 55;
-constexpr int32_t kLastReply = 56;
-
-uint8_t Low(int32_t v) {
-    return static_cast<uint8_t>(v % 256);
-}
-
-uint8_t High(int32_t v) {
-    return static_cast<uint8_t>((v / 256) % 256);
-}
 
 }  // namespace
 
@@ -64,6 +35,11 @@ WyndleControl::WyndleControl(QWidget* parent) : EditorControl(parent) {
     setObjectName(QStringLiteral("WyndleControl"));
     resize(ToPixels(4470), ToPixels(4215));
 
+    commands = new WyndleDeviceCommands(this);
+    connect(commands, &WyndleDeviceCommands::SampleReceived, this, &WyndleControl::AppendSample);
+    connect(commands, &WyndleDeviceCommands::ProgressChanged, this, &WyndleControl::SetProgress);
+    connect(commands, &WyndleDeviceCommands::SettingsRead, this, &WyndleControl::OpenConfiguration);
+    connect(commands, &WyndleDeviceCommands::CommandEnded, this, &WyndleControl::EndCommand);
     MyMessenger = new Messenger(this);
     optionsMenu = new MenuList(this);
     optionsMenu->Initialize(MyMessenger);
@@ -190,116 +166,17 @@ void WyndleControl::EndCommand() {
     repaints.Flush();
 }
 
-bool WyndleControl::Connect(DeviceCommand& command) {
-    switch (command.Connect(kClassName)) {
-        case DeviceCommand::Connection::Connected:
-            return true;
-        case DeviceCommand::Connection::NoDevice:
-            Prompts::ShowError(QStringLiteral("No ") + Branding::ProductName +
-                               QStringLiteral(" is connected."));
-            return false;
-        case DeviceCommand::Connection::Refused:
-            Prompts::ShowError(QStringLiteral("Unable to connect to the Wyndle."));
-            return false;
-    }
-    return false;
-}
-
-bool WyndleControl::Request(int32_t channel, const std::vector<uint8_t>& payload, ReplyWait::Accept accept) {
-    QVPacket packet;
-    packet.SetChannel(channel);
-    for (uint8_t b : payload) {
-        packet.buffer().Append(b);
-    }
-    return replies.Send(QVComm::CommLink(), packet, channel - kReplyOffset, kReplyTimeoutMs,
-                        std::move(accept)) == ReplyWait::Result::Replied;
-}
-
 void WyndleControl::DownloadButton_Click(int index) {
     RunFromEventLoop([&] {
         currentProgram = index;
-        DeviceCommand command(QVComm::CommLink(), [this] { EndCommand(); });
-        if (!Connect(command)) {
-            return;
-        }
-        allZero = true;
-        History& history = *programHistory[index];
-        history.NewHistory();
-        if (history.Length() != 0) {
-            // The save prompt was cancelled: the program stays as it is.
-            return;
-        }
-        // Emptying the history puts the normal pointer back; the transfer still runs.
-        PromptService::Current().SetHourglass(true);
-
-        transferOffset = 0;
-        transferLength = 0;
-        if (!Request(kLengthRequest, {static_cast<uint8_t>(index)},
-                     [this](const QVPacket& reply) { return TakeLength(reply); })) {
-            Prompts::ShowError(QStringLiteral("Download timed out while getting length."));
-        } else {
-            for (int32_t offset = 0; offset <= transferLength - 1; offset += kBlockRead) {
-                transferOffset = offset;
-                const int32_t count = QVMath::Min(transferLength - offset, kBlockRead);
-                blockReceived = 0;
-                const bool replied = Request(
-                    kReadRequest,
-                    {static_cast<uint8_t>(index), Low(offset), High(offset), static_cast<uint8_t>(count)},
-                    [this, count](const QVPacket& reply) { return TakeBlock(reply, count); });
-                // A block that brought fewer samples than asked ends the download as a lost one does.
-                if (!replied || blockReceived < count) {
-                    Prompts::ShowError(QStringLiteral("Download timed out."));
-                    break;
-                }
-                SetProgress(offset, transferLength);
-            }
-        }
-        if (transferLength < 1 || allZero) {
-            history.NewHistory();
-        }
+        commands->Download(index, [this, index] { return EmptyProgram(index); });
     });
 }
 
 void WyndleControl::UploadButton_Click(int index) {
     RunFromEventLoop([&] {
         currentProgram = index;
-        if (programs[index].Length() > kMaxProgramLength) {
-            Prompts::ShowError(QStringLiteral("Program %1 has %2 samples, more than the %3 can hold (%4).")
-                                   .arg(index + 1)
-                                   .arg(programs[index].Length())
-                                   .arg(Branding::ProductName)
-                                   .arg(kMaxProgramLength));
-            return;
-        }
-        DeviceCommand command(QVComm::CommLink(), [this] { EndCommand(); });
-        if (!Connect(command)) {
-            return;
-        }
-
-        QVBuffer data = programs[index].Clone();
-        if (data.Length() == 0) {
-            data.Append(0);
-        }
-        const int32_t n = data.Length();
-        if (!Request(kBeginWriteRequest, {static_cast<uint8_t>(index), Low(n), High(n)}, Acknowledged)) {
-            Prompts::ShowError(QStringLiteral("Upload timed out while starting."));
-            return;
-        }
-        for (int32_t offset = 0; offset <= n - 1; offset += kBlockWrite) {
-            const int32_t count = QVMath::Min(n - offset, kBlockWrite);
-            std::vector<uint8_t> payload{static_cast<uint8_t>(index), Low(offset), High(offset)};
-            for (int32_t i = offset + 1; i <= offset + count; ++i) {
-                payload.push_back(data.data(i));
-            }
-            if (!Request(kWriteRequest, payload, Acknowledged)) {
-                Prompts::ShowError(QStringLiteral("Upload timed out."));
-                return;
-            }
-            SetProgress(offset, n);
-        }
-        if (!Request(kEndWriteRequest, {static_cast<uint8_t>(index)}, Acknowledged)) {
-            Prompts::ShowError(QStringLiteral("Upload timed out during completion."));
-        }
+        commands->Upload(index, programs[index]);
     });
 }
 
@@ -329,106 +206,28 @@ void WyndleControl::MyMessenger_MessageReceived(const QString& messageType, QObj
 }
 
 void WyndleControl::ReadControllerSettings() {
-    DeviceCommand command(QVComm::CommLink(), [this] { EndCommand(); });
-    if (!Connect(command)) {
-        return;
-    }
-    // The dialog opens while the request still waits, as the reply is taken.
-    if (!Request(kReadSettingsRequest, {}, [this](const QVPacket& reply) { return TakeSettings(reply); })) {
-        Prompts::ShowError(QStringLiteral("Couldn't read controller settings."));
-    }
+    commands->ReadSettings();
 }
 
 bool WyndleControl::WriteOptions(int32_t receiverNumber) {
-    DeviceCommand command(QVComm::CommLink(), [this] { EndCommand(); });
-    if (!Connect(command)) {
-        return false;
-    }
-    if (!Request(kWriteSettingsRequest, {static_cast<uint8_t>(receiverNumber & 0xFF)}, Acknowledged)) {
-        Prompts::ShowError(QStringLiteral("Couldn't write controller settings."));
-        return false;
-    }
-    return true;
-}
-
-void WyndleControl::DropReply(const QString& reason) {
-    QVDebug::DebugWriteLine(QStringLiteral("Dropped reply: ") + reason);
+    return commands->WriteSettings(receiverNumber);
 }
 
 void WyndleControl::ProcessPacket(QVPacket& packet) {
-    const int32_t channel = packet.Channel();
-    if (channel < kLengthReply || channel > kLastReply) {
-        return;
-    }
-    if (!replies.Offer(packet)) {
-        DropReply(QStringLiteral("%1 arrived while no request waits for it.").arg(channel));
-    }
+    commands->ProcessPacket(packet);
 }
 
-bool WyndleControl::Acknowledged(const QVPacket& reply) {
-    // The acknowledgements carry nothing that is read.
-    (void)reply;
-    return true;
+bool WyndleControl::EmptyProgram(int program) {
+    History& history = *programHistory.at(program);
+    history.NewHistory();
+    // Not empty: the save prompt was cancelled.
+    return history.Length() == 0;
 }
 
-bool WyndleControl::TakeLength(const QVPacket& reply) {
-    const QVBuffer& bytes = reply.buffer();
-    if (bytes.Length() < 3) {
-        DropReply(QStringLiteral("50 too short (%1 bytes).").arg(bytes.Length()));
-        return false;
-    }
-    if (bytes.data(1) != currentProgram) {
-        DropReply(QStringLiteral("50 %1 %2").arg(bytes.data(1)).arg(currentProgram));
-        return false;
-    }
-    transferLength = bytes.data(2) + 256 * bytes.data(3);
-    return true;
-}
-
-bool WyndleControl::TakeSettings(const QVPacket& reply) {
-    const QVBuffer& bytes = reply.buffer();
-    if (bytes.Length() < 1) {
-        DropReply(QStringLiteral("55 too short (0 bytes)."));
-        return false;
-    }
-    OpenConfiguration(bytes.data(1));
-    return true;
-}
-
-bool WyndleControl::TakeBlock(const QVPacket& reply, int32_t count) {
-    const QVBuffer& bytes = reply.buffer();
-    if (bytes.Length() < 3) {
-        DropReply(QStringLiteral("51 too short (%1 bytes).").arg(bytes.Length()));
-        return false;
-    }
-    if (bytes.data(1) != currentProgram) {
-        DropReply(QStringLiteral("51 DD1 %1 %2").arg(bytes.data(1)).arg(currentProgram));
-        return false;
-    }
-    const int32_t offset = bytes.data(2) + 256 * bytes.data(3);
-    if (offset != transferOffset) {
-        DropReply(QStringLiteral("51 DD2 %1 %2").arg(offset).arg(transferOffset));
-        return false;
-    }
-    const int32_t samples = bytes.Length() - 3;
-    const int32_t take = QVMath::Min(samples, count);
-    if (samples > take) {
-        DropReply(QStringLiteral("51 brought %1 samples, %2 were asked for; the rest is dropped.")
-                      .arg(samples)
-                      .arg(count));
-    }
-    History* history = programHistory[currentProgram];
-    for (int32_t i = 4; i < 4 + take; ++i) {
-        const uint8_t sample = bytes.data(i);
-        auto change = std::make_shared<WyndleUndoablePWMChange>();
-        change->Initialize(this, sample);
-        if (sample != 0) {
-            allZero = false;
-        }
-        history->Record(change, true);
-        ++blockReceived;
-    }
-    return true;
+void WyndleControl::AppendSample(uint8_t sample) {
+    auto change = std::make_shared<WyndleUndoablePWMChange>();
+    change->Initialize(this, sample);
+    programHistory[currentProgram]->Record(change, true);
 }
 
 QWidget* WyndleControl::HostWindow() {

@@ -3,12 +3,8 @@
 // The editor of the Wyndle: two programs of PWM samples (one byte a sample, 50 samples a second),
 // each kept as the undo history of its own History, loaded from and saved to program files, and
 // downloaded from and uploaded to the controller; plus the controller's receiver number through the
-// host's Options menu.
-//
-// Every device command stands by itself: it brings the link up, exchanges requests and replies,
-// waiting for each reply in a busy loop of at most 1000 ms that drives the link itself, and gives the
-// link up again. A wait ends only on the reply it waits for: replies to earlier requests, replies for
-// another program or offset, and replies too short for their layout are dropped with a debug line.
+// host's Options menu. The device commands themselves are WyndleDeviceCommands'; this control shows
+// what they bring.
 
 #include <QPointer>
 #include <QString>
@@ -18,10 +14,10 @@
 #include <vector>
 
 #include "app/core/repaint_throttle.h"
-#include "app/link/device_command.h"
 #include "app/link/editor_control.h"
 #include "app/link/qv_buffer.h"
 #include "app/link/qv_interface.h"
+#include "app/pwm_editor/wyndle_device_commands.h"
 
 class QGroupBox;
 class QLabel;
@@ -32,11 +28,7 @@ class WyndleControl : public EditorControl {
     Q_OBJECT
   public:
     // The class name the host creates this editor by.
-    static const QString kClassName;
-    // The most samples a program can have on the device (its lengths and offsets are 16 bits).
-    static constexpr int32_t kMaxProgramLength = 65535;
-    // How long a request waits for its reply.
-    static constexpr uint32_t kReplyTimeoutMs = 1000;
+    static inline const QString& kClassName = WyndleDeviceCommands::kClassName;
 
     explicit WyndleControl(QWidget* parent = nullptr);
     ~WyndleControl() override;
@@ -81,28 +73,16 @@ class WyndleControl : public EditorControl {
     void SetProgress(int32_t done, int32_t total);
     // The end of every device command: the progress label cleared, the labels drawn.
     void EndCommand();
-    // Connects the command's link for this editor; false, with the message shown, when it cannot.
-    bool Connect(DeviceCommand& command);
-    // Sends a request and waits for the reply on its channel minus 128 that accept takes; false when
-    // the wait timed out.
-    bool Request(int32_t channel, const std::vector<uint8_t>& payload, ReplyWait::Accept accept);
-    // The predicates of the replies: each takes what its request asked for, or drops the reply with a
-    // debug line (DropReply) instead of letting it end the wait.
-    static bool Acknowledged(const QVPacket& reply);
-    bool TakeLength(const QVPacket& reply);
-    bool TakeBlock(const QVPacket& reply, int32_t count);
-    bool TakeSettings(const QVPacket& reply);
-    void DropReply(const QString& reason);
+    // A download begins: program's history started afresh; false when the save prompt was cancelled.
+    bool EmptyProgram(int program);
+    // A downloaded sample, recorded on the current program as no unsaved change.
+    void AppendSample(uint8_t sample);
     void OpenConfiguration(int32_t receiverNumber);
     QWidget* HostWindow();
 
     std::array<QVBuffer, 2> programs;
     int32_t currentProgram = 0;
-    int32_t transferOffset = 0;
-    int32_t transferLength = 0;
-    bool allZero = false;
-    int32_t blockReceived = 0;  // samples the last accepted block reply brought
-    ReplyWait replies;
+    WyndleDeviceCommands* commands = nullptr;
     Messenger* MyMessenger;
     MenuList* optionsMenu;
     QPointer<QVInterfaceChanger> interfaceChanger;

@@ -1,5 +1,7 @@
 #include "tools/testsupport/simulated_program.h"
 
+#include <gtest/gtest.h>
+
 #include "app/link/qv_comm_link.h"
 #include "app/qvlib/qvlib.h"
 
@@ -14,6 +16,17 @@ bool StepLinkToChip(uint32_t location) {
         }
     }
     return link.IsConnected() == (location != 0);
+}
+
+void PlugChips(SimulatedDevices& devices, const std::string& kinds, uint32_t& location,
+               std::vector<QString>& lines, const std::string& stateFolder) {
+    const std::vector<uint32_t> chips = devices.Plug(kinds, stateFolder);
+    location = chips.empty() ? 0 : chips.front();
+    ASSERT_TRUE(StepLinkToChip(location));
+    if (location != 0) {
+        devices.ClearLog(location);
+    }
+    lines.clear();
 }
 
 SimulatedProgram::SimulatedProgram(uint32_t clockStart) : noChips_("D2XXSIM_DEVICES", ""), app_(clockStart) {}

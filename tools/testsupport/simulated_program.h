@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/clock/ms_clock.h"
@@ -27,6 +28,12 @@ namespace qvtest {
 // to the chip at location with the library holding the chip open (location 0: until it is connected
 // to none); whether it is connected, or not connected, as location asks.
 bool StepLinkToChip(uint32_t location);
+
+// Resets the simulator with the listed chips and lets the link find them, as the main window's timer
+// would: location becomes the first chip's (0: none), with its log cleared, and the debug lines
+// recorded so far are dropped.
+void PlugChips(SimulatedDevices& devices, const std::string& kinds, uint32_t& location,
+               std::vector<QString>& lines, const std::string& stateFolder = "");
 
 class SimulatedProgram {
   protected:

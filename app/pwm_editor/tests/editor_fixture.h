@@ -1,8 +1,9 @@
 #pragma once
 
-// The PWM editor hosted in a test window, driving the link through the real libQVLib.so over a
-// simulated Wyndle in libd2xxsim.so, on the test harness's simulated program: the simulated devices,
-// and the program's services with prompts scripted and the debug lines recorded.
+// The PWM editor, hosted in a test window or its device commands alone, driving the link through the
+// real libQVLib.so over a simulated Wyndle in libd2xxsim.so, on the test harness's simulated program:
+// the simulated devices, and the program's services with prompts scripted and the debug lines
+// recorded.
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,33 @@ namespace pwmtest {
 // A packet the controller received.
 using Request = qvtest::DevicePacket;
 
+// A packet on channel with payload, as the link raises it.
+inline QVPacket Packet(int32_t channel, const Bytes& payload) {
+    QVPacket packet;
+    packet.SetChannel(channel);
+    for (uint8_t b : payload) {
+        packet.buffer().Append(b);
+    }
+    return packet;
+}
+
+// After a download of program 0 whose second block timed out: that block, coming late, and replies of
+// every kind the host may still hand on.
+inline std::vector<Request> LateReplies() {
+    return {{51, {0, 128, 0, 1, 2, 3}}, {50, {0, 44, 1}}, {55, {1}}, {52, {}}, {54, {}}};
+}
+
+// A fault of the simulated Wyndle's reply, named for the trace.
+struct ReplyFault {
+    const char* what;
+    int32_t kind;
+};
+
+// The settings reply lost, or empty: either way the settings are not read.
+inline std::vector<ReplyFault> UnreadableSettings() {
+    return {{"lost", D2XXSIM_WYNDLE_DROP}, {"empty", D2XXSIM_WYNDLE_SHORT}};
+}
+
 // Records what a label showed each time it was painted.
 class PaintLog : public QObject {
   public:
@@ -58,55 +86,28 @@ class PaintLog : public QObject {
     std::vector<bool> hourglass_;
 };
 
-class EditorFixture : public ::testing::Test, protected qvtest::SimulatedProgram {
+// A simulated Wyndle plugged in and found by the link, on the test harness's simulated program.
+class WyndleFixture : public ::testing::Test, protected qvtest::SimulatedProgram {
   protected:
     // The waits of most tests run on a clock that moves a millisecond at every reading, so a time-out
     // is reached after a fixed number of steps, however slow the machine.
     static constexpr uint32_t kStartTime = 0xFFFF0000u;
 
-    EditorFixture() : SimulatedProgram(kStartTime) {}
+    WyndleFixture() : SimulatedProgram(kStartTime) {}
 
     void SetUp() override {
         app_.clock.SetAutoAdvance(1);
         app_.ApplySwitches(QString(), true);
         app_.CaptureDebugLines();
         Plug("wyndle");
-        host = std::make_unique<QWidget>();
-        host->resize(320, 300);
-        editor = new WyndleControl(host.get());
-        // What the interface object does for the hosted editor: every packet the link raises goes to it.
-        QObject::connect(&QVComm::CommLink(), &QVCommLink::PacketReceived, editor,
-                         [this](QVPacket& packet) { editor->ProcessPacket(packet); });
-        // The host window the changer gives is a window of its own, so its use is seen.
-        formWindow = std::make_unique<QWidget>();
-        changer = new QVInterfaceChanger(formWindow.get());
-        QObject::connect(
-            changer, &QVInterfaceChanger::FormNeeded, formWindow.get(),
-            [this](QWidget*& rootForm) { rootForm = formWindow.get(); }, Qt::DirectConnection);
-        EXPECT_TRUE(editor->SetInterfaceChanger(changer));
-        host->show();
-        // Labels repaint at once only in a window that is on screen.
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
     }
 
     void TearDown() override {
-        host.reset();
-        formWindow.reset();
         QVLib::CloseDevice();
         Plug("");
     }
 
-    // Resets the simulator with the listed chips and lets the link find them, as the main window's
-    // timer would.
-    void Plug(const std::string& kinds) {
-        const std::vector<uint32_t> chips = devices.Plug(kinds);
-        location = chips.empty() ? 0 : chips.front();
-        ASSERT_TRUE(qvtest::StepLinkToChip(location));
-        if (location != 0) {
-            devices.ClearLog(location);
-        }
-        lines.clear();
-    }
+    void Plug(const std::string& kinds) { qvtest::PlugChips(devices, kinds, location, lines); }
 
     void SeedProgram(int program, const Bytes& samples) {
         pwmtest::SeedProgram(devices, location, program, samples);
@@ -142,8 +143,6 @@ class EditorFixture : public ::testing::Test, protected qvtest::SimulatedProgram
         }
     }
 
-    void Click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
-
     // The messages shown, and that each was the program's error box.
     std::vector<QString> Errors() {
         std::vector<QString> texts;
@@ -166,11 +165,44 @@ class EditorFixture : public ::testing::Test, protected qvtest::SimulatedProgram
     d2xxsim::WyndleClient wyndle_;
 
   protected:
+    uint32_t location = 0;
+};
+
+// The editor hosted in a test window over the simulated Wyndle.
+class EditorFixture : public WyndleFixture {
+  protected:
+    void SetUp() override {
+        WyndleFixture::SetUp();
+        host = std::make_unique<QWidget>();
+        host->resize(320, 300);
+        editor = new WyndleControl(host.get());
+        // What the interface object does for the hosted editor: every packet the link raises goes to it.
+        QObject::connect(&QVComm::CommLink(), &QVCommLink::PacketReceived, editor,
+                         [this](QVPacket& packet) { editor->ProcessPacket(packet); });
+        // The host window the changer gives is a window of its own, so its use is seen.
+        formWindow = std::make_unique<QWidget>();
+        changer = new QVInterfaceChanger(formWindow.get());
+        QObject::connect(
+            changer, &QVInterfaceChanger::FormNeeded, formWindow.get(),
+            [this](QWidget*& rootForm) { rootForm = formWindow.get(); }, Qt::DirectConnection);
+        EXPECT_TRUE(editor->SetInterfaceChanger(changer));
+        host->show();
+        // Labels repaint at once only in a window that is on screen.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    }
+
+    void TearDown() override {
+        host.reset();
+        formWindow.reset();
+        WyndleFixture::TearDown();
+    }
+
+    void Click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
     std::unique_ptr<QWidget> host;
     std::unique_ptr<QWidget> formWindow;
     QVInterfaceChanger* changer = nullptr;
     QPointer<WyndleControl> editor;
-    uint32_t location = 0;
 };
 
 }  // namespace pwmtest

@@ -1,5 +1,6 @@
-// The PWM editor against the simulated Wyndle: downloads, uploads, program files and the controller
-// settings, through its real buttons on the offscreen platform.
+// The PWM editor against the simulated Wyndle: what downloads, uploads, program files and the
+// controller settings show, through its real buttons on the offscreen platform. The requests and
+// replies themselves are the device commands' (wyndle_device_commands_test.cpp).
 
 #include <QAbstractButton>
 #include <QGroupBox>
@@ -60,7 +61,6 @@ bool PaintedInOrder(const std::vector<QString>& painted, const std::vector<QStri
 using namespace pwmtest;
 
 const QString kTimedOut = QStringLiteral("Download timed out.");
-const QString kLengthTimedOut = QStringLiteral("Download timed out while getting length.");
 const QString kUnreadable = QStringLiteral("Can't understand the file format (deserialization error).");
 
 using qvtest::EncodedLine;
@@ -72,12 +72,6 @@ std::vector<std::vector<QString>> ProgramLines(const std::vector<QString>& sampl
         lines.push_back({"WyndlePWM", s});
     }
     return lines;
-}
-
-Request BlockRequest(int program, int offset, int count) {
-    return {179,
-            {static_cast<uint8_t>(program), static_cast<uint8_t>(offset % 256),
-             static_cast<uint8_t>(offset / 256), static_cast<uint8_t>(count)}};
 }
 
 class WyndleEditor : public EditorFixture {
@@ -130,9 +124,6 @@ TEST_F(WyndleEditor, DownloadsAProgramInBlocksOf128) {
 
     EXPECT_EQ(Download(0), program);
     EXPECT_EQ(Errors(), std::vector<QString>{});
-    EXPECT_EQ(EditorRequests(),
-              (std::vector<Request>{
-                  {178, {0}}, BlockRequest(0, 0, 128), BlockRequest(0, 128, 128), BlockRequest(0, 256, 44)}));
     // Nothing after the first block, then the share done, then cleared.
     EXPECT_TRUE(PaintedInOrder(progress.texts(), {"", "43%", "85%", ""})) << progress.texts().size();
     EXPECT_TRUE(std::any_of(progress.texts().begin(), progress.texts().end(),
@@ -146,7 +137,6 @@ TEST_F(WyndleEditor, DownloadsAProgramInBlocksOf128) {
     EXPECT_EQ(progress.hourglass(), std::vector<bool>(progress.hourglass().size(), true))
         << "the transfer runs with the hourglass";
     EXPECT_FALSE(PromptService::Current().Hourglass());
-    ExpectLinkGivenUp();
 
     // A second download starts the program afresh.
     SeedProgram(0, {4, 5});
@@ -176,68 +166,21 @@ TEST_F(WyndleEditor, EmptyAndAllZeroProgramsEndEmpty) {
         EXPECT_TRUE(Errors().empty());
         EXPECT_EQ(editor->ProgramHistory(1)->Length(), static_cast<int32_t>(c.expected.size()));
         if (c.device.empty()) {
-            EXPECT_EQ(EditorRequests(), (std::vector<Request>{{178, {1}}})) << "no block is asked for";
             EXPECT_EQ(editor->ProgramInfo(1)->text(), QStringLiteral("0.00 seconds"));
         }
-        ExpectLinkGivenUp();
     }
 }
 
-TEST_F(WyndleEditor, FaultyRepliesEndTheDownloadKeepingWhatArrived) {
+TEST_F(WyndleEditor, AFailedDownloadKeepsWhatArrivedWithTheProgressCleared) {
     const Bytes program = MixedSamples(300);
-    struct Case {
-        const char* what;
-        int32_t replyChannel;
-        uint32_t nth;
-        int32_t kind;
-        QString message;  // empty: none
-        size_t kept;
-        QString line;  // a debug line the dropped reply leaves; empty: none expected
-    };
-    const Case cases[] = {
-        {"lost length", 50, 1, D2XXSIM_WYNDLE_DROP, kLengthTimedOut, 0, {}},
-        {"length for the other program", 50, 1, D2XXSIM_WYNDLE_WRONG_PROGRAM, kLengthTimedOut, 0,
-         "Dropped reply: 50 1 0"},
-        {"length too short", 50, 1, D2XXSIM_WYNDLE_SHORT, kLengthTimedOut, 0,
-         "Dropped reply: 50 too short (2 bytes)."},
-        {"lost second block", 51, 2, D2XXSIM_WYNDLE_DROP, kTimedOut, 128, {}},
-        {"block of the other program", 51, 1, D2XXSIM_WYNDLE_WRONG_PROGRAM, kTimedOut, 0,
-         "Dropped reply: 51 DD1 1 0"},
-        {"block at the wrong offset", 51, 2, D2XXSIM_WYNDLE_WRONG_OFFSET, kTimedOut, 128,
-         "Dropped reply: 51 DD2 129 128"},
-        {"last block one sample short", 51, 3, D2XXSIM_WYNDLE_SHORT, kTimedOut, 299, {}},
-        {"block with a sample too many",
-         51,
-         1,
-         D2XXSIM_WYNDLE_LONG,
-         {},
-         300,
-         "Dropped reply: 51 brought 129 samples, 128 were asked for; the rest is dropped."},
-        {"block sent twice",
-         51,
-         2,
-         D2XXSIM_WYNDLE_DUPLICATE,
-         {},
-         300,
-         "Dropped reply: 51 arrived while no request waits for it."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        prompts.Clear();
-        lines.clear();
-        SeedProgram(0, program);
-        ASSERT_EQ(wyndle().fault(location, c.replyChannel, c.nth, c.kind), 1);
-        const Bytes got = Download(0);
-        EXPECT_EQ(got, Bytes(program.begin(), program.begin() + static_cast<long>(c.kept)));
-        EXPECT_EQ(Errors(), c.message.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.message});
-        if (!c.line.isEmpty()) {
-            EXPECT_TRUE(HasLine(c.line)) << c.line.toStdString();
-        }
-        EXPECT_EQ(editor->ProgramProgress(0)->text(), QString());
-        EXPECT_EQ(prompts.HourglassChanges().back(), false);
-        ExpectLinkGivenUp();
-        wyndle().fault(location, 0, 0, 0);
-    }
+    SeedProgram(0, program);
+    ASSERT_EQ(wyndle().fault(location, 51, 2, D2XXSIM_WYNDLE_DROP), 1);
+    EXPECT_EQ(Download(0), Bytes(program.begin(), program.begin() + 128));
+    EXPECT_EQ(Errors(), std::vector<QString>{kTimedOut});
+    EXPECT_EQ(editor->ProgramInfo(0)->text(), QStringLiteral("2.56 seconds"));
+    EXPECT_EQ(editor->ProgramFrame(0)->title(), QStringLiteral("Program 1"));
+    EXPECT_EQ(editor->ProgramProgress(0)->text(), QString());
+    EXPECT_EQ(prompts.HourglassChanges().back(), false);
 }
 
 TEST_F(WyndleEditor, RepliesThatComeWhenNoRequestWaitsChangeNothing) {
@@ -248,21 +191,9 @@ TEST_F(WyndleEditor, RepliesThatComeWhenNoRequestWaitsChangeNothing) {
     prompts.Clear();
     lines.clear();
 
-    // The block that timed out, coming late, and replies of every kind the host may still hand on.
-    struct Late {
-        int32_t channel;
-        Bytes payload;
-    };
-    const Late late[] = {{51, {0, 128, 0, 1, 2, 3}}, {50, {0, 44, 1}}, {55, {1}}, {52, {}}, {54, {}}};
-    for (const Late& l : late) {
-        QVPacket packet;
-        packet.SetChannel(l.channel);
-        for (uint8_t b : l.payload) {
-            packet.buffer().Append(b);
-        }
+    for (const Request& late : LateReplies()) {
+        QVPacket packet = Packet(late.channel, late.payload);
         editor->ProcessPacket(packet);
-        EXPECT_TRUE(HasLine(
-            QStringLiteral("Dropped reply: %1 arrived while no request waits for it.").arg(l.channel)));
     }
     EXPECT_EQ(Samples(editor->Program(0)), Bytes(program.begin(), program.begin() + 128));
     EXPECT_TRUE(prompts.Shown().empty());
@@ -280,34 +211,8 @@ TEST_F(WyndleEditor, ALostLinkEndsTheWaitAtOnce) {
     });
     EXPECT_EQ(Download(0).size(), 256u);
     EXPECT_EQ(Errors(), std::vector<QString>{kTimedOut});
-    EXPECT_FALSE(QVComm::CommLink().IsConnected());
-    EXPECT_FALSE(QVComm::CommLink().MaintainConnection());
+    EXPECT_EQ(editor->ProgramInfo(0)->text(), QStringLiteral("5.12 seconds"));
     EXPECT_EQ(editor->ProgramProgress(0)->text(), QString());
-}
-
-TEST_F(WyndleEditor, CommandsWithoutAnAnsweringWyndle) {
-    // No chip at all: nothing is sent.
-    Plug("");
-    for (QPushButton* button : {editor->DownloadButton(0), editor->UploadButton(1)}) {
-        prompts.Clear();
-        Click(button);
-        EXPECT_EQ(Errors(), std::vector<QString>{"No Wyndle is connected."});
-        int32_t failed = 0;
-        EXPECT_EQ(QVLib::SendQueue(&failed), 0) << "nothing was queued";
-    }
-    prompts.Clear();
-    editor->OptionsMenu()->SelectItem(QStringLiteral("Configure &Controller..."));
-    EXPECT_EQ(Errors(), std::vector<QString>{"No Wyndle is connected."});
-
-    // A chip whose device never identifies itself: the connection times out, after one reset.
-    Plug("wyndle");
-    sim.set_faults(location, D2XXSIM_FAULT_NO_IDENTIFICATION);
-    prompts.Clear();
-    Click(editor->DownloadButton(0));
-    EXPECT_EQ(Errors(), std::vector<QString>{"Unable to connect to the Wyndle."});
-    EXPECT_EQ(sim.Line(location).resetPulses, 1u);
-    EXPECT_TRUE(EditorRequests().empty());
-    EXPECT_FALSE(QVComm::CommLink().MaintainConnection());
 }
 
 TEST_F(WyndleEditor, SavesOpensIntoTheOtherProgramAndUploads) {
@@ -340,19 +245,6 @@ TEST_F(WyndleEditor, SavesOpensIntoTheOtherProgramAndUploads) {
     Click(editor->UploadButton(1));
     EXPECT_TRUE(Errors().empty());
     EXPECT_EQ(DeviceProgram(1), program);
-    const std::vector<Request> requests = EditorRequests();
-    ASSERT_EQ(requests.size(), 12u);
-    EXPECT_EQ(requests.front(), (Request{180, {1, 44, 1}}));
-    for (int block = 0; block < 10; ++block) {
-        const int offset = 32 * block;
-        Request expectedBlock{181,
-                              {1, static_cast<uint8_t>(offset % 256), static_cast<uint8_t>(offset / 256)}};
-        for (int k = offset; k < std::min(offset + 32, 300); ++k) {
-            expectedBlock.payload.push_back(program[k]);
-        }
-        EXPECT_EQ(requests[1 + block], expectedBlock) << "block " << block;
-    }
-    EXPECT_EQ(requests.back(), (Request{182, {1}}));
     // Nothing after the first write, then the share done, then cleared.
     std::vector<QString> shown{""};
     for (int offset = 32; offset < 300; offset += 32) {
@@ -361,98 +253,7 @@ TEST_F(WyndleEditor, SavesOpensIntoTheOtherProgramAndUploads) {
     shown.push_back("");
     EXPECT_TRUE(PaintedInOrder(progress.texts(), shown)) << progress.texts().size();
     EXPECT_EQ(Samples(editor->Program(1)), program) << "an upload changes nothing in the editor";
-    ExpectLinkGivenUp();
-}
-
-TEST_F(WyndleEditor, UploadsShortPrograms) {
-    struct Case {
-        const char* what;
-        Bytes program;
-        std::vector<Request> requests;
-        Bytes device;
-    };
-    Bytes thirtyThree = MixedSamples(33);
-    Request first{181, {0, 0, 0}};
-    for (int k = 0; k < 32; ++k) {
-        first.payload.push_back(thirtyThree[k]);
-    }
-    const Case cases[] = {
-        {"an empty program goes as one sample 0",
-         {},
-         {{180, {0, 1, 0}}, {181, {0, 0, 0, 0}}, {182, {0}}},
-         {0}},
-        {"33 samples go in two writes",
-         thirtyThree,
-         {{180, {0, 33, 0}}, first, {181, {0, 32, 0, thirtyThree[32]}}, {182, {0}}},
-         thirtyThree},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        SeedProgram(0, c.program);
-        Download(0);
-        ASSERT_EQ(Samples(editor->Program(0)), c.program);
-        SeedProgram(0, MixedSamples(7));
-        sim.request_clear(location);
-        Click(editor->UploadButton(0));
-        EXPECT_TRUE(Errors().empty());
-        EXPECT_EQ(EditorRequests(), c.requests);
-        EXPECT_EQ(DeviceProgram(0), c.device);
-    }
-}
-
-TEST_F(WyndleEditor, AnUploadIsDoneOnlyWithItsOwnAcknowledgements) {
-    const Bytes program = MixedSamples(70);
-    SeedProgram(0, program);
-    ASSERT_EQ(Download(0), program);
-
-    struct Case {
-        const char* what;
-        std::vector<std::pair<int32_t, uint32_t>> duplicates;  // reply channel, nth
-        int32_t dropChannel;                                   // 0: none
-        QString message;
-    };
-    const Case cases[] = {
-        {"doubled acknowledgements are taken once", {{52, 1}, {53, 1}, {53, 3}}, 0, {}},
-        {"a lost start", {}, 52, "Upload timed out while starting."},
-        {"a lost write", {}, 53, "Upload timed out."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        prompts.Clear();
-        SeedProgram(0, {});
-        sim.request_clear(location);
-        for (const auto& [channel, nth] : c.duplicates) {
-            ASSERT_EQ(wyndle().fault(location, channel, nth, D2XXSIM_WYNDLE_DUPLICATE), 1);
-        }
-        if (c.dropChannel != 0) {
-            ASSERT_EQ(wyndle().fault(location, c.dropChannel, 1, D2XXSIM_WYNDLE_DROP), 1);
-        }
-        Click(editor->UploadButton(0));
-        EXPECT_EQ(Errors(), c.message.isEmpty() ? std::vector<QString>{} : std::vector<QString>{c.message});
-        if (c.message.isEmpty()) {
-            EXPECT_EQ(DeviceProgram(0), program);
-            EXPECT_EQ(EditorRequests().size(), 5u) << "start, three writes, completion; no write skipped";
-        }
-        ExpectLinkGivenUp();
-        wyndle().fault(location, 0, 0, 0);
-    }
-}
-
-TEST_F(WyndleEditor, ALateAcknowledgementDoesNotCompleteTheUpload) {
-    // Real time: the doubled acknowledgement of the last write must come while the completion waits.
-    qvclock::SteadyClock steady;
-    qvclock::ScopedClock useSteady(steady);
-    const Bytes program = MixedSamples(40);
-    SeedProgram(0, program);
-    ASSERT_EQ(Download(0), program);
-    // The device's replies from here: identification, 52, 53, 53 and its copy, then 54. The copy comes
-    // 100 ms late and the completion is never acknowledged.
-    ASSERT_EQ(wyndle().fault(location, 53, 2, D2XXSIM_WYNDLE_DUPLICATE), 1);
-    ASSERT_EQ(wyndle().fault(location, 54, 1, D2XXSIM_WYNDLE_DROP), 1);
-    ASSERT_EQ(sim.fault_reply(location, 5, D2XXSIM_REPLY_DELAY, 100), 1);
-    Click(editor->UploadButton(0));
-    EXPECT_EQ(Errors(), std::vector<QString>{"Upload timed out during completion."});
-    EXPECT_TRUE(HasLine("Dropped reply: 53 arrived while no request waits for it."));
+    EXPECT_FALSE(editor->ProgramHistory(1)->SaveDirty());
 }
 
 TEST_F(WyndleEditor, AProgramTooLongForTheDeviceIsNotSent) {
@@ -464,12 +265,10 @@ TEST_F(WyndleEditor, AProgramTooLongForTheDeviceIsNotSent) {
     ASSERT_EQ(editor->Program(0).Length(), 65536);
     EXPECT_EQ(editor->ProgramInfo(0)->text(), QStringLiteral("1310.72 seconds"));
 
-    const d2xxsim_line before = sim.Line(location);
     Click(editor->UploadButton(0));
     EXPECT_EQ(Errors(),
               std::vector<QString>{"Program 1 has 65536 samples, more than the Wyndle can hold (65535)."});
-    EXPECT_TRUE(DeviceLog().empty());
-    EXPECT_EQ(sim.Line(location).hellos, before.hellos) << "the link was not even brought up";
+    EXPECT_EQ(editor->Program(0).Length(), 65536) << "the program stays as it is";
 }
 
 TEST_F(WyndleEditor, ProgramFilesWithSamplesOutsideAByteAreRefused) {
@@ -528,8 +327,6 @@ TEST_F(Configuration, ReadsTheReceiverNumberAndWritesTheChosenOne) {
     QPointer<WyndleControllerConfiguration> dialog = Configure();
     ASSERT_FALSE(dialog.isNull());
     EXPECT_TRUE(Errors().empty());
-    EXPECT_EQ(EditorRequests(), (std::vector<Request>{{183, {}}}));
-    ExpectLinkGivenUp();
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Controller Configuration"));
     EXPECT_EQ(dialog->parentWidget(), formWindow.get()) << "owned by the window the changer gives";
     EXPECT_EQ(dialog->size(), QSize(249, 73));
@@ -548,7 +345,6 @@ TEST_F(Configuration, ReadsTheReceiverNumberAndWritesTheChosenOne) {
     EXPECT_TRUE(Errors().empty());
     EXPECT_EQ(Receiver(), 0);
     EXPECT_EQ(EditorRequests(), (std::vector<Request>{{184, {0}}}));
-    ExpectLinkGivenUp();
     Flush();
     EXPECT_TRUE(dialog.isNull()) << "an acknowledged write closes the dialog";
 }
@@ -599,17 +395,12 @@ TEST_F(Configuration, ANumberOutsideTheOptionsIsWrittenBackUnlessOneIsChosen) {
 }
 
 TEST_F(Configuration, UnansweredSettingsOpenNoDialog) {
-    struct Case {
-        const char* what;
-        int32_t kind;
-    };
-    for (const Case& c : {Case{"lost", D2XXSIM_WYNDLE_DROP}, Case{"empty", D2XXSIM_WYNDLE_SHORT}}) {
-        SCOPED_TRACE(c.what);
+    for (const ReplyFault& fault : UnreadableSettings()) {
+        SCOPED_TRACE(fault.what);
         prompts.Clear();
-        ASSERT_EQ(wyndle().fault(location, 55, 1, c.kind), 1);
+        ASSERT_EQ(wyndle().fault(location, 55, 1, fault.kind), 1);
         EXPECT_TRUE(Configure().isNull());
         EXPECT_EQ(Errors(), std::vector<QString>{"Couldn't read controller settings."});
-        ExpectLinkGivenUp();
     }
 }
 
