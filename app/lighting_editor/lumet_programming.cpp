@@ -1,9 +1,15 @@
 #include "app/lighting_editor/lumet_programming.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
+#include <QWindow>
 
+#include "app/core/fit_caption.h"
 #include "app/core/twips.h"
 #include "app/lighting_editor/lumet_programmer.h"
 
@@ -19,6 +25,11 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, int
     label->setAlignment(alignment);
     return label;
 }
+
+const QString kCodeSpacePrefix = QStringLiteral("The Lumet controller can only hold ");
+
+// How long a new window is waited for to be exposed before the run goes on without it.
+constexpr int kExposeWaitMs = 1000;
 
 // The fraction as a percentage with one decimal: 53 of 106 is "50.0%", 107 of 106 "100.9%".
 QString PercentText(int32_t part, int32_t whole) {
@@ -42,17 +53,47 @@ LumetProgramming::LumetProgramming(QWidget* form) : QDialog(form) {
     progressBar_->setGeometry(ToPixels(120), ToPixels(480), ToPixels(4455), ToPixels(375));
     progressBar_->setRange(0, 100);
     progressBar_->setValue(0);
-    MakeLabel(this, "Label1", QStringLiteral("Segments Used"), 120, 1080, 1215);
+    QLabel* label1 = MakeLabel(this, "Label1", QStringLiteral("Segments Used"), 120, 1080, 1215);
     segmentsUsedLabel_ = MakeLabel(this, "SegmentsUsedLabel", QString(), 1560, 1080, 615, right);
-    MakeLabel(this, "Label2", QStringLiteral("Segment Limit"), 120, 1440, 1575);
+    QLabel* label2 = MakeLabel(this, "Label2", QStringLiteral("Segment Limit"), 120, 1440, 1575);
     segmentLimitLabel_ = MakeLabel(this, "SegmentLimitLabel", QString(), 1560, 1440, 615, right);
-    MakeLabel(this, "Label3", QStringLiteral("Memory in Use"), 120, 1800, 1575);
+    QLabel* label3 = MakeLabel(this, "Label3", QStringLiteral("Memory in Use"), 120, 1800, 1575);
     memoryInUseLabel_ = MakeLabel(this, "MemoryInUseLabel", QString(), 1560, 1800, 615, right);
     okButton_ = new QPushButton(QStringLiteral("OK"), this);
     okButton_->setObjectName(QStringLiteral("OKButton"));
     okButton_->setGeometry(ToPixels(3240), ToPixels(1680), ToPixels(1335), ToPixels(375));
     okButton_->setEnabled(false);
     connect(okButton_, &QPushButton::clicked, this, &QDialog::close);
+    FitTexts({status_, label1, segmentsUsedLabel_, label2, segmentLimitLabel_, label3, memoryInUseLabel_,
+              okButton_});
+}
+
+QString LumetProgramming::CodeSpaceText(int32_t maxBlocks) {
+    return kCodeSpacePrefix + QString::number(maxBlocks) + QStringLiteral(" segments.");
+}
+
+void LumetProgramming::FitTexts(const std::vector<QWidget*>& controls) {
+    // The window keeps its designed sizes; where a text would be cut off at the desktop's font, the
+    // window takes a smaller one. Measured with every text the status shows in turn and with the
+    // widest values the counts show (up to ten times the controller's memory).
+    const QString initial = status_->text();
+    segmentsUsedLabel_->setText(QStringLiteral("9999"));
+    segmentLimitLabel_->setText(QStringLiteral("9999"));
+    memoryInUseLabel_->setText(QStringLiteral("999.9%"));
+    for (const QString& text : StatusTexts()) {
+        status_->setText(text);
+        FitCaptions(this, controls);
+    }
+    status_->setText(initial);
+    segmentsUsedLabel_->clear();
+    segmentLimitLabel_->clear();
+    memoryInUseLabel_->clear();
+}
+
+std::vector<QString> LumetProgramming::StatusTexts() {
+    return {QStringLiteral("Connecting to the Lumet..."),      QStringLiteral("Programming, please wait..."),
+            QStringLiteral("Programming complete."),           QStringLiteral("Programming failed."),
+            QStringLiteral("Unable to connect to the Lumet."), CodeSpaceText(LumetProgrammer::kMaxBlocks)};
 }
 
 void LumetProgramming::Open(QWidget* form, LumetProgrammer& programmer) {
@@ -61,7 +102,27 @@ void LumetProgramming::Open(QWidget* form, LumetProgrammer& programmer) {
     dialog->show();
     dialog->activateWindow();
     dialog->setFocus();
-    dialog->repaint();
+    dialog->DrawBeforeTheRun();
+}
+
+void LumetProgramming::DrawBeforeTheRun() {
+    // The run is a busy loop, and a window's repaints reach the screen only once the window system has
+    // exposed it, which it tells by events (on X11 the window's mapping and first Expose). So events
+    // are taken here until then, but none that could re-enter the link or the editor during the run:
+    // user input waits until the run has ended, and so do timers (the main window's link step, the
+    // simulator's tick) and socket notifiers (a second start handing over its file). What runs is the
+    // rest of the window system's events (exposure, activation, geometry) and posted events (paints,
+    // layouts). A window that is never exposed is given up on after a while, so the run still goes on.
+    constexpr QEventLoop::ProcessEventsFlags kWindowEventsOnly = QEventLoop::ExcludeUserInputEvents |
+                                                                 QEventLoop::ExcludeSocketNotifiers |
+                                                                 QEventLoop::X11ExcludeTimers;
+    const QDeadlineTimer deadline(kExposeWaitMs);
+    QCoreApplication::processEvents(kWindowEventsOnly);
+    while (!(windowHandle() && windowHandle()->isExposed()) && !deadline.hasExpired()) {
+        QThread::msleep(1);
+        QCoreApplication::processEvents(kWindowEventsOnly);
+    }
+    repaint();
 }
 
 void LumetProgramming::SetProgrammer(LumetProgrammer* programmer) {
@@ -111,8 +172,7 @@ void LumetProgramming::Programmer_ProgrammingComplete() {
 
 void LumetProgramming::Programmer_ProgrammingFailedDueToCodeSpace(int32_t blocksUsed, int32_t maxBlocks) {
     UpdateCounts(blocksUsed, maxBlocks);
-    ShowOutcome(QStringLiteral("The Lumet controller can only hold ") + QString::number(maxBlocks) +
-                QStringLiteral(" segments."));
+    ShowOutcome(CodeSpaceText(maxBlocks));
 }
 
 void LumetProgramming::ShowOutcome(const QString& text) {

@@ -98,6 +98,33 @@ void Simulator::ForgetAll() {
     handles_.clear();
     chips_.clear();
     unplugged_.clear();
+    returns_.clear();
+}
+
+void Simulator::Advance() {
+    std::vector<uint32_t> lost;
+    std::vector<Return> away;
+    const Clock::time_point now = Clock::now();
+    for (auto& chip : chips_) {
+        uint32_t forMs = 0;
+        if (chip->TakeContactLoss(forMs)) {
+            lost.push_back(chip->location());
+            away.push_back({chip->kind().name, chip->location(), now + std::chrono::milliseconds(forMs)});
+        }
+    }
+    for (uint32_t location : lost) {
+        Detach(location);
+    }
+    returns_.insert(returns_.end(), away.begin(), away.end());
+    for (auto it = returns_.begin(); it != returns_.end();) {
+        if (it->at <= now) {
+            // Somewhere plugged in again by hand meanwhile: that chip stays.
+            Attach(it->kind, it->location);
+            it = returns_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void Simulator::Reset() {
