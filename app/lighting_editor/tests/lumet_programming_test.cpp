@@ -23,7 +23,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "app/lighting_editor/lumet_programmer.h"
@@ -307,23 +306,12 @@ TEST(DrawnWindowOnAnXServer, TheWindowIsOnTheScreenBeforeTheConnectAndShowsTheRu
     std::string self = std::filesystem::canonical("/proc/self/exe").string();
     std::string filter = "--gtest_filter=DrawnWindow.*";
     char* argv[] = {self.data(), filter.data(), nullptr};
-    // The child's environment is this one with the X server's platform and display.
-    struct Setting {
-        const char* name;
-        std::optional<std::string> before;
-        Setting(const char* n, const std::string& value) : name(n) {
-            if (const char* v = std::getenv(n)) {
-                before = v;
-            }
-            setenv(n, value.c_str(), 1);
-        }
-        ~Setting() { before ? setenv(name, before->c_str(), 1) : unsetenv(name); }
-    };
     pid_t pid = -1;
     int spawned = -1;
     {
-        const Setting platform("QT_QPA_PLATFORM", "xcb");
-        const Setting display("DISPLAY", server.display());
+        // The child's environment is this one with the X server's platform and display.
+        const qvtest::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+        const qvtest::ScopedEnv display("DISPLAY", server.display());
         spawned = posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ);
     }
     ASSERT_EQ(spawned, 0);
