@@ -7,7 +7,6 @@
 
 #include <QDialog>
 #include <QPointer>
-#include <QString>
 #include <cstdint>
 #include <vector>
 
@@ -42,11 +41,8 @@ class LumetProgramming : public QDialog {
     void Programmer_ProgrammingFailedDueToCodeSpace(int32_t blocksUsed, int32_t maxBlocks);
     void ShowOutcome(const QString& text);
     void UpdateCounts(int32_t blocksUsed, int32_t maxBlocks);
-    static QString CodeSpaceText(int32_t maxBlocks);
-    // Every text Status can show.
-    static std::vector<QString> StatusTexts();
     void FitTexts(const std::vector<QWidget*>& controls);
-    void DrawBeforeTheRun();
+    static void DrawBeforeTheRun(QPointer<LumetProgramming> dialog);
 
     QPointer<LumetProgrammer> Programmer;
     QLabel* status_;
