@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/lighting_editor/lumet_programmer.h"
@@ -312,6 +313,11 @@ TEST(DrawnWindowOnAnXServer, TheWindowIsOnTheScreenBeforeTheConnectAndShowsTheRu
         // The child's environment is this one with the X server's platform and display.
         const qvtest::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
         const qvtest::ScopedEnv display("DISPLAY", server.display());
+        // In the sanitizer build: the X client libraries' own string reads fail its strict checks.
+        std::optional<qvtest::ScopedEnv> sanitizer;
+        if (const char* options = std::getenv("ASAN_OPTIONS")) {
+            sanitizer.emplace("ASAN_OPTIONS", std::string(options) + ":strict_string_checks=0");
+        }
         spawned = posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, environ);
     }
     ASSERT_EQ(spawned, 0);
