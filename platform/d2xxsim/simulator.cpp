@@ -102,23 +102,21 @@ void Simulator::ForgetAll() {
 }
 
 void Simulator::Advance() {
-    std::vector<uint32_t> lost;
     std::vector<Return> away;
     const Clock::time_point now = Clock::now();
     for (auto& chip : chips_) {
         uint32_t forMs = 0;
         if (chip->TakeContactLoss(forMs)) {
-            lost.push_back(chip->location());
             away.push_back({chip->kind().name, chip->location(), now + std::chrono::milliseconds(forMs)});
         }
     }
-    for (uint32_t location : lost) {
-        Detach(location);
+    for (const Return& r : away) {
+        Detach(r.location);
     }
     returns_.insert(returns_.end(), away.begin(), away.end());
     for (auto it = returns_.begin(); it != returns_.end();) {
         if (it->at <= now) {
-            // Somewhere plugged in again by hand meanwhile: that chip stays.
+            // Refused when a chip was plugged in there by hand meanwhile: that one stays.
             Attach(it->kind, it->location);
             it = returns_.erase(it);
         } else {
