@@ -80,6 +80,15 @@ void LumetProgrammer::BeginProgramming(QWidget* form, const LumetProgramTracks& 
         emit ConnectionFailed();
         return;
     }
+    // The controller forgets what it staged when it loses power or is reset, and what is sent while
+    // the link is down is lost: the rest of the run would commit a program with holes. The link tells
+    // by no longer being ready; the run then fails at its next step.
+    linkLost_ = false;
+    linkWatch_ = connect(&link, &QVCommLink::ReadyStateChanged, this, [this, &link] {
+        if (!link.ready()) {
+            linkLost_ = true;
+        }
+    });
     emit Connected();
     FailurePoints = 0;
 
@@ -183,6 +192,10 @@ void LumetProgrammer::QueueTrack(const std::vector<LumetProgramSegment>& track, 
 }
 
 void LumetProgrammer::SendHead() {
+    if (linkLost_) {
+        Fail();
+        return;
+    }
     if (queue_.empty()) {
         Complete();
         return;
@@ -202,6 +215,10 @@ void LumetProgrammer::SendHead() {
 
 void LumetProgrammer::ProcessPacket(const QVPacket& packet) {
     if (packet.Channel() != kReplyChannel || queue_.empty()) {
+        return;
+    }
+    if (linkLost_) {
+        Fail();
         return;
     }
     if (settling_) {
@@ -250,6 +267,10 @@ void LumetProgrammer::Update() {
     if (queue_.empty()) {
         return;
     }
+    if (linkLost_) {
+        Fail();
+        return;
+    }
     const uint32_t now = qvclock::Now();
     if (settling_) {
         if (qvclock::Elapsed(settleStart_, now) > kReplyWindowMs) {
@@ -287,17 +308,25 @@ void LumetProgrammer::Retry(int32_t points) {
 void LumetProgrammer::Fail() {
     queue_.clear();
     settling_ = false;
+    StopWatchingLink();
     QVComm::CommLink().DisconnectAndBlock(false);
     emit ProgrammingFailed();
 }
 
 void LumetProgrammer::FailForCodeSpace(int32_t blocks) {
     queue_.clear();
+    StopWatchingLink();
     QVComm::CommLink().DisconnectAndBlock(false);
     emit ProgrammingFailedDueToCodeSpace(blocks, kMaxBlocks);
 }
 
+void LumetProgrammer::StopWatchingLink() {
+    disconnect(linkWatch_);
+    linkWatch_ = {};
+}
+
 void LumetProgrammer::Complete() {
+    StopWatchingLink();
     QVComm::CommLink().DisconnectAndBlock(true);
     emit ProgrammingComplete();
 }

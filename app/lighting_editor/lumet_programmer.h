@@ -3,13 +3,15 @@
 // Writes a whole lighting program and the per-channel settings into the Lumet.
 //
 // One programmer serves one programming run. BeginProgramming opens the window that follows the run
-// (the "Program Lumet" dialog, through the opener its owner gave), connects, and turns the program into a queue of requests; from then on the editor polls: it keeps
-// calling the link's Update and this Update, and hands every packet the link receives to
-// ProcessPacket, until one of the four ending events (ConnectionFailed, ProgrammingComplete,
-// ProgrammingFailed, ProgrammingFailedDueToCodeSpace) arrives. Requests go one at a time on channel
-// 148 as [kind][data]; each is answered on channel 20 with [kind][status][checksum], and the
-// programmer resends within a failure budget. The programmer never deletes itself, and its owner must
-// not delete it inside one of its calls (an ending event is raised from inside them).
+// (the "Program Lumet" dialog, through the opener its owner gave), connects, and turns the program into a
+// queue of requests; from then on the editor polls: it keeps calling the link's Update and this Update, and
+// hands every packet the link receives to ProcessPacket, until one of the four ending events
+// (ConnectionFailed, ProgrammingComplete, ProgrammingFailed, ProgrammingFailedDueToCodeSpace) arrives.
+// Requests go one at a time on channel 148 as [kind][data]; each is answered on channel 20 with
+// [kind][status][checksum], and the programmer resends within a failure budget. A run during which the link
+// stops being ready (the device unplugged or reset, so that the controller forgot what it had staged) fails.
+// The programmer never deletes itself, and its owner must not delete it inside one of its calls (an ending
+// event is raised from inside them).
 
 #include <QObject>
 #include <QPointer>
@@ -102,6 +104,7 @@ class LumetProgrammer : public QObject {
     void Fail();
     void FailForCodeSpace(int32_t blocks);
     void Complete();
+    void StopWatchingLink();
 
     std::deque<Request> queue_;
     int32_t FailurePoints = 0;
@@ -112,4 +115,7 @@ class LumetProgrammer : public QObject {
     int32_t headSendings_ = 0;
     bool settling_ = false;
     uint32_t settleStart_ = 0;
+    // The link's ready state is watched from the connection to the end of the run.
+    QMetaObject::Connection linkWatch_;
+    bool linkLost_ = false;
 };

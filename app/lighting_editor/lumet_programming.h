@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <cstdint>
+#include <vector>
 
 class LumetProgrammer;
 class QLabel;
@@ -21,7 +22,8 @@ class LumetProgramming : public QDialog {
     explicit LumetProgramming(QWidget* form = nullptr);
 
     void SetProgrammer(LumetProgrammer* programmer);
-    // The window a programmer opens when its run begins: shown at once, owned by form, following it.
+    // The window a programmer opens when its run begins: shown, owned by form, following it, and on
+    // the screen before it returns.
     static void Open(QWidget* form, LumetProgrammer& programmer);
 
     QLabel* Status() const { return status_; }
@@ -39,6 +41,8 @@ class LumetProgramming : public QDialog {
     void Programmer_ProgrammingFailedDueToCodeSpace(int32_t blocksUsed, int32_t maxBlocks);
     void ShowOutcome(const QString& text);
     void UpdateCounts(int32_t blocksUsed, int32_t maxBlocks);
+    void FitTexts(const std::vector<QWidget*>& controls);
+    static void DrawBeforeTheRun(QPointer<LumetProgramming> dialog);
 
     QPointer<LumetProgrammer> Programmer;
     QLabel* status_;

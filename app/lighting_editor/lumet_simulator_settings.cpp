@@ -1,6 +1,11 @@
 // The simulator view's document settings in text form, and the menu commands, dialogs and drags that
 // turn the user's choices into records.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QStringList>
@@ -32,6 +37,33 @@ const QString kPictureFilter =
     "|GIF Images (*.gif)|*.gif"
     "|JPEG Images (*.jpg;*.jpeg)|*.jpg;*.jpeg"
     "|All Files (*.*)|*.*";
+
+// A picture is read from a regular file only: opening a FIFO waits for a writer, and a device may
+// never end. The file is opened without waiting and checked again once open, so one swapped for
+// something else since the check is refused too. file keeps the path, so the reader still takes
+// the name's suffix as its first guess of the format.
+bool OpenRegularFile(const QString& path, QFile& file) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    const int fd = open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return false;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return false;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        close(fd);
+        return false;
+    }
+    return true;
+}
 
 QString Bstr16(const qvstr::OwnedBstr& text) {
     return QString::fromStdU16String(text.units());
@@ -221,7 +253,12 @@ void LumetSimulatorControl::ChangePicture(const QString& name, int32_t channel) 
 }
 
 bool LumetSimulatorControl::ReadPictureFile(const QString& path, QString& text) {
-    QImageReader reader(path);
+    QFile file(path);
+    if (!OpenRegularFile(path, file)) {
+        Prompts::ShowError("Could not read the picture file.");
+        return false;
+    }
+    QImageReader reader(&file);
     // The size from the file's header, before any pixels are decoded.
     const QSize declared = reader.size();
     if (declared.isValid() && !UsablePictureSize(declared)) {

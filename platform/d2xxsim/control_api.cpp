@@ -12,6 +12,8 @@ namespace {
 using d2xxsim::Simulator;
 
 struct Locked {
+    Locked() { sim.Advance(); }
+    ~Locked() { sim.Advance(); }
     Simulator& sim = Simulator::Get();
     std::lock_guard<std::mutex> lock{sim.mutex()};
 };

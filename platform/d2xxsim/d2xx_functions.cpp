@@ -15,12 +15,16 @@ template <typename Fn>
 ft::FT_STATUS OnChip(ft::FT_HANDLE handle, Fn fn) {
     Simulator& sim = Simulator::Get();
     std::lock_guard<std::mutex> lock(sim.mutex());
+    sim.Advance();
     ft::FT_STATUS status = ft::FT_OK;
     d2xxsim::SimChip* chip = sim.ChipFor(handle, status);
     if (!chip) {
         return status;
     }
-    return fn(*chip);
+    status = fn(*chip);
+    // The call may have made the device lose contact.
+    sim.Advance();
+    return status;
 }
 
 }  // namespace
@@ -31,6 +35,7 @@ D2XXSIM_DRIVER ft::FT_STATUS FT_CreateDeviceInfoList(uint32_t* count) {
     }
     Simulator& sim = Simulator::Get();
     std::lock_guard<std::mutex> lock(sim.mutex());
+    sim.Advance();
     *count = sim.ChipCount();
     return ft::FT_OK;
 }
@@ -38,6 +43,7 @@ D2XXSIM_DRIVER ft::FT_STATUS FT_CreateDeviceInfoList(uint32_t* count) {
 D2XXSIM_DRIVER ft::FT_STATUS FT_GetDeviceInfoList(ft::FT_DEVICE_LIST_INFO_NODE* nodes, uint32_t* count) {
     Simulator& sim = Simulator::Get();
     std::lock_guard<std::mutex> lock(sim.mutex());
+    sim.Advance();
     return sim.ListNodes(nodes, count);
 }
 
@@ -47,12 +53,14 @@ D2XXSIM_DRIVER ft::FT_STATUS FT_OpenEx(void* argument, uint32_t flags, ft::FT_HA
     }
     Simulator& sim = Simulator::Get();
     std::lock_guard<std::mutex> lock(sim.mutex());
+    sim.Advance();
     return sim.OpenByLocation(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(argument)), handle);
 }
 
 D2XXSIM_DRIVER ft::FT_STATUS FT_Close(ft::FT_HANDLE handle) {
     Simulator& sim = Simulator::Get();
     std::lock_guard<std::mutex> lock(sim.mutex());
+    sim.Advance();
     return sim.Close(handle);
 }
 

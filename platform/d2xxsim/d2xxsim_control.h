@@ -135,6 +135,11 @@ enum {
     D2XXSIM_REPLY_CORRUPT = 4,    // sent with a wrong frame checksum, so the host drops it
     D2XXSIM_REPLY_SHORT = 5,      // the last payload byte is left off
     D2XXSIM_REPLY_LONG = 6,       // one byte (0x5A) more at the end of the payload
+    // Sent; once it has left the chip's receive queue (read by the host), the chip is unplugged for
+    // delayMs and then plugged in again where it was, with its device started afresh: what it held
+    // outside its memory (a program being staged) is lost, its memory and EEPROM stay. A device that
+    // loses its power does that.
+    D2XXSIM_REPLY_LOSE_CONTACT = 7,
     // Kinds from here on are the product's own; its header lists them.
     D2XXSIM_REPLY_PRODUCT = 16,
 };
@@ -179,10 +184,10 @@ D2XXSIM_API int32_t d2xxsim_set_faults(uint32_t locationId, uint32_t faults);
 
 // Applies one D2XXSIM_REPLY_* fault (or one of the product's own kinds) to the nth reply the device
 // sends on replyChannel from now on (1 is the next one there; replyChannel -1 counts the replies on
-// every channel). delayMs is used by D2XXSIM_REPLY_DELAY only. Several may be pending; when two fall
-// on one reply the first set wins. Faults belong to the chip: they go when it is unplugged or the
-// simulator is reset. 1 on success; 0 for an unknown chip, a chip with no device behind it, nth 0, a
-// channel outside -1..255 or a kind the product does not have.
+// every channel). delayMs is used by D2XXSIM_REPLY_DELAY and D2XXSIM_REPLY_LOSE_CONTACT only. Several may be
+// pending; when two fall on one reply the first set wins. Faults belong to the chip: they go when it is
+// unplugged or the simulator is reset. 1 on success; 0 for an unknown chip, a chip with no device behind it,
+// nth 0, a channel outside -1..255 or a kind the product does not have.
 D2XXSIM_API int32_t d2xxsim_fault_channel(uint32_t locationId, int32_t replyChannel, uint32_t nth,
                                           int32_t kind, uint32_t delayMs);
 // The same on every channel: d2xxsim_fault_channel(locationId, -1, nth, kind, delayMs).

@@ -14,7 +14,9 @@
 //                                               a fault on the nth reply on channel 20 from now on:
 //                                               D2XXSIM_REPLY_DROP, _DELAY, _DUPLICATE, _SHORT (the
 //                                               checksum byte left off), _CORRUPT (a frame the host
-//                                               drops), or the Lumet's own kinds below. Channels 25 to
+//                                               drops), _LOSE_CONTACT (unplugged for delayMs once the
+//                                               reply is read, back with nothing staged), or the
+//                                               Lumet's own kinds below. Channels 25 to
 //                                               31 (the dump) take the D2XXSIM_REPLY_* kinds too.
 //   d2xxsim::LumetClient (lumet_client.h)       binds d2xxsim_lumet_staged in a test process.
 //

@@ -183,6 +183,7 @@ D2XXSIM_API int32_t d2xxsim_lumet_staged(uint32_t locationId, uint32_t offset, u
                                          uint32_t length) {
     d2xxsim::Simulator& sim = d2xxsim::Simulator::Get();
     std::lock_guard<std::mutex> lock(sim.mutex());
+    sim.Advance();
     d2xxsim::SimChip* chip = sim.Chip(locationId);
     const auto* lumet = chip ? dynamic_cast<const d2xxsim::LumetChannels*>(chip->channels()) : nullptr;
     if (!lumet || (!out && length > 0)) {

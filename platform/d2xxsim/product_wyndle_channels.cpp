@@ -168,6 +168,7 @@ D2XXSIM_API int32_t d2xxsim_wyndle_fault(uint32_t locationId, int32_t replyChann
                                      D2XXSIM_REPLY_DUPLICATE};
     d2xxsim::Simulator& sim = d2xxsim::Simulator::Get();
     std::lock_guard<std::mutex> lock(sim.mutex());
+    sim.Advance();
     d2xxsim::SimChip* chip = sim.Chip(locationId);
     if (!chip || chip->kind().name != "wyndle") {
         return 0;

@@ -70,6 +70,7 @@ void SimChip::Open(uintptr_t handle) {
     ResetLine();
     toDevice_.clear();
     toHost_.clear();
+    LeftReceiveQueue(0);
 }
 
 void SimChip::Close() {
@@ -98,6 +99,33 @@ void SimChip::ToHost(const std::vector<uint8_t>& bytes, Clock::time_point at) {
         toHost_.push_back({b, t, 0});
     }
     toHostFree_ = t;
+}
+
+void SimChip::LoseContact(uint32_t forMs) {
+    lossPending_ = true;
+    bytesBeforeLoss_ = toHost_.size();
+    lossMs_ = forMs;
+    LeftReceiveQueue(0);
+}
+
+void SimChip::LeftReceiveQueue(size_t taken) {
+    if (!lossPending_) {
+        return;
+    }
+    bytesBeforeLoss_ = std::min(bytesBeforeLoss_ - std::min(bytesBeforeLoss_, taken), toHost_.size());
+    if (bytesBeforeLoss_ == 0) {
+        lossPending_ = false;
+        contactLost_ = true;
+    }
+}
+
+bool SimChip::TakeContactLoss(uint32_t& forMs) {
+    if (!contactLost_) {
+        return false;
+    }
+    contactLost_ = false;
+    forMs = lossMs_;
+    return true;
 }
 
 void SimChip::Pump(Clock::time_point now) {
@@ -155,6 +183,7 @@ ft::FT_STATUS SimChip::Read(uint8_t* buffer, uint32_t wanted, uint32_t* read) {
         toHost_.pop_front();
     }
     *read = n;
+    LeftReceiveQueue(n);
     return ft::FT_OK;
 }
 
@@ -247,6 +276,7 @@ void SimChip::SetBitMode(uint8_t mask, uint8_t mode) {
             toHost_.pop_back();
         }
         toHostFree_ = now;
+        LeftReceiveQueue(0);
     } else if (!held && inReset_) {
         inReset_ = false;
         ++resetPulses_;

@@ -64,6 +64,9 @@ class SimChip : private HostLine {
     void Flush();
     // What the chip keeps when unplugged (after Flush).
     const ChipStorage& storage() const { return storage_; }
+    // True once when the device has lost contact (D2XXSIM_REPLY_LOSE_CONTACT) and the chip is to be
+    // unplugged for forMs.
+    bool TakeContactLoss(uint32_t& forMs);
 
   private:
     struct TimedByte {
@@ -73,6 +76,9 @@ class SimChip : private HostLine {
     };
 
     void ToHost(const std::vector<uint8_t>& bytes, Clock::time_point at) override;
+    void LoseContact(uint32_t forMs) override;
+    // taken bytes left the receive queue at its front (others may have gone from its end).
+    void LeftReceiveQueue(size_t taken);
     // Delivers the host's bytes that have reached the device by now.
     void Pump(Clock::time_point now);
     uint32_t Readable(Clock::time_point now) const;
@@ -106,6 +112,11 @@ class SimChip : private HostLine {
     uint32_t lastWriteSize_ = 0;
     uint32_t faults_ = 0;
     bool memoryDirty_ = false;
+    // A contact loss waits until the bytes queued before it have left the receive queue.
+    bool lossPending_ = false;
+    size_t bytesBeforeLoss_ = 0;
+    bool contactLost_ = false;
+    uint32_t lossMs_ = 0;
 
     uint64_t nextWriteId_ = 1;
     std::deque<TimedByte> toDevice_;

@@ -48,7 +48,7 @@ void SimDevice::Restart() {
 }
 
 bool SimDevice::AddReplyFault(int32_t channel, uint32_t nth, int32_t kind, uint32_t delayMs) {
-    const bool linkKind = kind >= D2XXSIM_REPLY_DROP && kind <= D2XXSIM_REPLY_LONG;
+    const bool linkKind = kind >= D2XXSIM_REPLY_DROP && kind <= D2XXSIM_REPLY_LOSE_CONTACT;
     const bool productKind =
         kind >= D2XXSIM_REPLY_PRODUCT && kind < D2XXSIM_REPLY_PRODUCT + kind_.ownReplyFaults;
     if (nth == 0 || channel < -1 || channel > 255 || !(linkKind || productKind)) {
@@ -157,6 +157,8 @@ void SimDevice::Send(uint8_t channel, const std::vector<uint8_t>& payload) {
     SendFrame(frame, fault.kind == D2XXSIM_REPLY_DELAY ? fault.delayMs : 0);
     if (fault.kind == D2XXSIM_REPLY_DUPLICATE) {
         SendFrame(frame, 0);
+    } else if (fault.kind == D2XXSIM_REPLY_LOSE_CONTACT) {
+        line_.LoseContact(fault.delayMs);
     }
 }
 

@@ -24,6 +24,8 @@ class HostLine {
     virtual ~HostLine() = default;
     // Bytes the device starts sending at time at (a delayed reply starts later).
     virtual void ToHost(const std::vector<uint8_t>& bytes, Clock::time_point at) = 0;
+    // The device loses contact for forMs once the bytes sent so far have reached the host.
+    virtual void LoseContact(uint32_t forMs) = 0;
 };
 
 struct LoggedPacket {

@@ -98,6 +98,31 @@ void Simulator::ForgetAll() {
     handles_.clear();
     chips_.clear();
     unplugged_.clear();
+    returns_.clear();
+}
+
+void Simulator::Advance() {
+    std::vector<Return> away;
+    const Clock::time_point now = Clock::now();
+    for (auto& chip : chips_) {
+        uint32_t forMs = 0;
+        if (chip->TakeContactLoss(forMs)) {
+            away.push_back({chip->kind().name, chip->location(), now + std::chrono::milliseconds(forMs)});
+        }
+    }
+    for (const Return& r : away) {
+        Detach(r.location);
+    }
+    returns_.insert(returns_.end(), away.begin(), away.end());
+    for (auto it = returns_.begin(); it != returns_.end();) {
+        if (it->at <= now) {
+            // Refused when a chip was plugged in there by hand meanwhile: that one stays.
+            Attach(it->kind, it->location);
+            it = returns_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void Simulator::Reset() {

@@ -23,6 +23,10 @@ class Simulator {
     // The instance, configured from the environment at its first use.
     static Simulator& Get();
     std::mutex& mutex() { return mutex_; }
+    // Catches up with what the devices did and what time did since the last call: a chip whose device
+    // lost contact is unplugged, and plugged in again where it was once its time away has passed.
+    // Every entry calls it under the lock, before and after its work.
+    void Advance();
 
     ~Simulator();
 
@@ -55,6 +59,12 @@ class Simulator {
     // Unplugged chips by location: their kind and what they keep.
     std::map<uint32_t, std::pair<std::string, ChipStorage>> unplugged_;
     std::map<uintptr_t, uint32_t> handles_;  // open handles and the location they were opened on
+    struct Return {
+        std::string kind;
+        uint32_t location = 0;
+        Clock::time_point at;
+    };
+    std::vector<Return> returns_;  // chips away after a contact loss, and when they come back
     uintptr_t nextHandle_ = 0x100;
     uint32_t nextLocation_ = 0x1001;
 };

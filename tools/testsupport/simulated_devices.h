@@ -67,6 +67,11 @@ class SimulatedDevices {
     void SetFaults(uint32_t location, uint32_t faults);
     void FaultReply(uint32_t location, int32_t replyChannel, uint32_t nth, int32_t kind,
                     uint32_t delayMs = 0);
+    // The device loses contact once the host has read its nth reply on replyChannel from now on: the
+    // chip is unplugged for forMs and then plugged in again there, its device started afresh.
+    void LoseContact(uint32_t location, int32_t replyChannel, uint32_t nth, uint32_t forMs) {
+        FaultReply(location, replyChannel, nth, D2XXSIM_REPLY_LOSE_CONTACT, forMs);
+    }
 
     d2xxsim_eeprom Eeprom(uint32_t location) const;
     void WriteEeprom(uint32_t location, const d2xxsim_eeprom& eeprom);

@@ -1,5 +1,6 @@
 #include <bzlib.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <filesystem>
@@ -276,6 +277,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DocumentFormatError,
     ::testing::Values(
         BadFile{"Missing", nullptr, QStringLiteral("File not found.")},
+        // Refused before it is opened: opening it would wait for a writer.
+        BadFile{"AFifoWithoutAWriter",
+                [](const QString& p) { ASSERT_EQ(mkfifo(p.toUtf8().constData(), 0600), 0); },
+                QStringLiteral("File not found.")},
         BadFile{"NotBzip2", [](const QString& p) { WriteBytes(p, "Wyndle 0 0 0 1\n"); }, kFormat},
         BadFile{"EndsInsideALine", [](const QString& p) { WriteBytes(p, Compress("\x05\x01")); }, kFormat},
         BadFile{"NoLines", Write({}), kFormat}, BadFile{"HeaderWithoutArguments", Write({{}}), kFormat},

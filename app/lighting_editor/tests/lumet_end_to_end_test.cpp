@@ -3,6 +3,8 @@
 // end request.
 
 #include <QCoreApplication>
+#include <chrono>
+#include <thread>
 
 #include "app/history/history.h"
 #include "app/lighting_editor/lumet_device_commands.h"
@@ -210,6 +212,30 @@ TEST_F(EndToEnd, AReplyDelayedPastTheTimeOutNeitherFailsNorSkipsARequest) {
     std::vector<Request> requests = expected.Requests();
     requests.insert(requests.begin() + 1, requests[1]);  // the block request whose reply was late, twice
     EXPECT_EQ(ProgrammerRequests(), requests);
+}
+
+TEST_F(EndToEnd, ARunDuringWhichTheControllerLostContactFailsAndCommitsNothingOfIt) {
+    // The controller stays away on the real clock: so does the programmer here.
+    qvclock::SteadyClock steady;
+    qvclock::ScopedClock realTime(steady);
+    const LumetProgramTracks program = OneSegmentPerTrack();
+    // After its fifth reply the controller loses its power, and the chip its contact, for so long.
+    for (const uint32_t awayMs : {300u, 0u}) {
+        SCOPED_TRACE(awayMs);
+        Plug("lumet");
+        const Bytes before = sim.Memory(location);
+        sim.LoseContact(location, LumetProgrammer::kReplyChannel, 5, awayMs);
+        LumetProgramming* window = Program(program);
+        // The controller is back before it is looked at.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (sim.Locations().empty() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_EQ(sim.Locations(), std::vector<uint32_t>{location});
+        ExpectOutcome(window, QStringLiteral("Programming failed."));
+        EXPECT_TRUE(HasLine(QStringLiteral("Disconnected.")));
+        EXPECT_EQ(sim.Memory(location), before) << "nothing of the broken run was committed";
+    }
 }
 
 TEST_F(EndToEnd, TheDumpWritesTheControllersMemoryInSevenLines) {

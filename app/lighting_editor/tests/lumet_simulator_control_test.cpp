@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -13,8 +16,13 @@
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QTimer>
+
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "app/lighting_editor/lumet_track.h"
 #include "app/lighting_editor/persistent_picture.h"
@@ -476,6 +484,57 @@ TEST_F(SimulatorPictureTest, FilesThatAreNoUsablePictureAreRefusedWithoutARecord
         EXPECT_EQ(host->history.Length(), length);
         EXPECT_EQ(host->view->Changes(1, "Sim Light Image"), before);
     }
+}
+
+TEST_F(SimulatorPictureTest, APipeADeviceOrAFolderIsRefusedAtOnceWithoutBeingOpened) {
+    namespace fs = std::filesystem;
+    const fs::path pipe = dir.path() / "pipe.bmp";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path toPipe = dir.path() / "to-pipe.jpg";
+    fs::create_symlink(pipe, toPipe);
+    const fs::path folder = dir.path() / "folder.gif";
+    fs::create_directory(folder);
+    // A writer that does not wait finds the pipe open only while the program opens it to read; it then
+    // lets that reader go with an end of file, so that a program that does open it does not wait for
+    // ever, and counts it.
+    std::atomic<bool> done{false};
+    std::atomic<int> opened{0};
+    std::thread writer([&] {
+        while (!done) {
+            const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ++opened;
+                close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    struct Case {
+        const char* name;
+        fs::path path;
+        bool background;
+    };
+    const Case cases[] = {
+        {"a pipe as a light", pipe, false},  {"a pipe as the background", pipe, true},
+        {"a link to a pipe", toPipe, false}, {"a character device", "/dev/zero", true},
+        {"a folder", folder, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.Clear();
+        const QString path = QString::fromStdString(c.path.string());
+        if (c.background) {
+            prompts.AnswerFile(FileAnswer{path, 1});
+            host->view->CanvasChangeBackgroundItem()->trigger();
+        } else {
+            ChooseLightPicture(1, path);
+        }
+        EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{"Could not read the picture file."});
+        EXPECT_EQ(host->history.Length(), 0);
+    }
+    done = true;
+    writer.join();
+    EXPECT_EQ(opened, 0) << "the pipe was opened";
 }
 
 TEST_F(SimulatorPictureTest, ResettingAPictureRecordsTheEmptyTextOnlyWhenThereIsOne) {

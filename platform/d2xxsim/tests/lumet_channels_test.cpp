@@ -257,6 +257,48 @@ TEST_F(LumetChannels, AResetLosesWhatWasStagedAndNotCommitted) {
     EXPECT_EQ(Committed(), Bytes(layout::kMemorySize, 0));
 }
 
+TEST_F(LumetChannels, ALostContactUnplugsTheChipOnceItsReplyIsReadAndItComesBackHavingLostWhatWasStaged) {
+    for (const Request& r : TwelveBlockProgram()) {
+        Ask(r);
+    }
+    ASSERT_EQ(Committed(), TwelveBlockMemory());
+    Ask({6, {255}});
+    Ask({5, {0, 50, 60}});
+    const Request block{5, {1, 51, 61}};
+
+    // Away for longer than the test: the reply still reaches the host, then the chip is gone and the
+    // handle open on it fails.
+    devices.LoseContact(chip_, 20, 2, 600000);
+    EXPECT_EQ(Ask({5, {2, 52, 62}}), (std::vector<Received>{Reply({5, {2, 52, 62}}, 1)}));
+    EXPECT_EQ(sim().chip_count(), 1) << "the first reply passes";
+    EXPECT_EQ(Ask(block), (std::vector<Received>{Reply(block, 1)}));
+    EXPECT_EQ(sim().chip_count(), 0);
+    int32_t pending = 0;
+    int32_t empty = 0;
+    EXPECT_NE(QVLib::GetDeviceState(&pending, &empty), -1);
+    QVLib::CloseDevice();
+
+    // Back at once: at the same place, with its committed program and nothing staged.
+    Plug("lumet");
+    chip_ = OpenOnly();
+    for (const Request& r : TwelveBlockProgram()) {
+        Ask(r);
+    }
+    Ask({6, {255}});
+    Ask({5, {0, 50, 60}});
+    devices.LoseContact(chip_, 20, 1, 0);
+    EXPECT_EQ(Ask(block), (std::vector<Received>{Reply(block, 1)}));
+    EXPECT_NE(QVLib::GetDeviceState(&pending, &empty), -1) << "the handle is not the chip's any more";
+    EXPECT_EQ(devices.Locations(), std::vector<uint32_t>{chip_});
+    EXPECT_EQ(sim().Line(chip_).open, 0);
+    EXPECT_EQ(Committed(), TwelveBlockMemory());
+    EXPECT_EQ(Staged(), Committed());
+    QVLib::CloseDevice();
+    EXPECT_EQ(OpenOnly(), chip_);
+    Ask({6, {64}});
+    EXPECT_EQ(Committed(), TwelveBlockMemory()) << "nothing staged before the loss is committed after it";
+}
+
 TEST_F(LumetChannels, TheStateFolderKeepsTheCommittedProgramBetweenRuns) {
     qvtest::TempDir state;
     Plug("lumet", state.path().string());
