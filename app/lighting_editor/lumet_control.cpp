@@ -1,5 +1,6 @@
 #include "app/lighting_editor/lumet_control.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QFocusEvent>
 #include <QFrame>
@@ -547,7 +548,9 @@ void LumetControl::UpdateLightColor() {
         return;
     }
     QPalette palette = lightColorSample_->palette();
-    palette.setColor(QPalette::Window, QVRgbValue::Of(static_cast<uint32_t>(lightColors_[static_cast<size_t>(ch - 1)])).ToQColor());
+    palette.setColor(
+        QPalette::Window,
+        QVRgbValue::Of(static_cast<uint32_t>(lightColors_[static_cast<size_t>(ch - 1)])).ToQColor());
     lightColorSample_->setPalette(palette);
 }
 
@@ -690,6 +693,18 @@ bool LumetControl::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return EditorControl::eventFilter(watched, event);
+}
+
+bool LumetControl::focusNextPrevChild(bool next) {
+    // Qt passes the focus on by itself when the control holding it is hidden, disabled or removed.
+    // Passed to the next control of the tab order it would often land on a segment of another track,
+    // select it and make that track current: such focus goes to no control instead.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && isAncestorOf(focus) && !(focus->isVisible() && focus->isEnabled())) {
+        focus->clearFocus();
+        return true;
+    }
+    return EditorControl::focusNextPrevChild(next);
 }
 
 void LumetControl::ValidateNumberBox(QLineEdit* box, const QString& name, double low, double high,

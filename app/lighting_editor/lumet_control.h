@@ -158,6 +158,7 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
   protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
   private:
     struct Box {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QtTest/QTest>
+#include <functional>
 
 #include "app/core/branding.h"
 #include "app/core/picture_box.h"
@@ -204,6 +206,75 @@ TEST_F(LumetInMainWindow, DocumentsRoundTripThroughTheFileAndEditMenus) {
     EXPECT_FALSE(reopened->historyObject()->SaveDirty());
     EXPECT_TRUE(Item("mnuEditUndo")->isEnabled());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Lumet - ") + path);
+}
+
+}  // namespace
+}  // namespace frametest
+
+namespace frametest {
+namespace {
+
+// Cut and Delete of the Edit menu, by their keys and as menu items, with the focus on the segment or
+// in one of its boxes: the segment after the gap is selected on the same track, and the focus that
+// Qt moves off the removed segment selects nothing in the other track. Ctrl+X in a box is the box's
+// own (text editing) and leaves the segments alone.
+TEST_F(LumetInMainWindow, EditMenuCutAndDeleteKeepTheTrackAndSelectTheNextSegment) {
+    Open();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    LumetControl* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    LumetTrack* top = editor->Channel(1, false);
+    LumetTrack* bottom = editor->Channel(1, true);
+    struct Case {
+        const char* name;
+        bool inBox;
+        std::function<void()> command;
+        Segments top;
+        int32_t selected;
+    };
+    const Segments two{{50, 1}, {50, 1}};
+    const auto ctrlX = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::ControlModifier); };
+    const Case cases[] = {
+        {"Ctrl+X on the segment", false, ctrlX, two, 2},
+        {"Delete on the segment", false, [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete); },
+         two, 2},
+        {"Edit > Cut from a box", true, [this] { Item("mnuEditCut")->trigger(); }, two, 2},
+        {"Edit > Delete from a box", true, [this] { Item("mnuEditDelete")->trigger(); }, two, 2},
+        {"Ctrl+X in a box", true, ctrlX, {{50, 1}, {50, 1}, {50, 1}}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.AnswerMessage(QMessageBox::No);  // the save prompt
+        editor->historyObject()->NewHistory();
+        prompts.Clear();
+        // Three segments on the top track, three on the bottom one, made with the Add button.
+        for (LumetTrack* track : {top, bottom}) {
+            editor->Tracks()->SetSelectedIndex(track == top ? 1 : 2);
+            track->SetSelectedIndex(0);
+            for (int i = 0; i < 3; ++i) {
+                QTest::mouseClick(editor->AddButton(), Qt::LeftButton);
+            }
+        }
+        const int32_t bottomSelected = bottom->SelectedIndex();
+        QWidget* target = top->GetTrack(3);
+        if (c.inBox) {
+            target = top->GetTrack(3)->TimeBox();
+            QTest::mouseClick(target, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(2, 2));
+        }
+        ASSERT_EQ(QApplication::focusWidget(), target);
+        ASSERT_EQ(editor->Tracks()->SelectedIndex(), 1);
+        c.command();
+        EXPECT_EQ(SegmentsOf(top), c.top);
+        EXPECT_EQ(editor->Tracks()->SelectedIndex(), 1);
+        EXPECT_EQ(top->SelectedIndex(), c.selected);
+        EXPECT_EQ(top->SelectedIndexCount(), 1);
+        EXPECT_EQ(bottom->SelectedIndex(), bottomSelected);
+        EXPECT_EQ(bottom->SelectedIndexCount(), 1);
+        EXPECT_EQ(bottom->GetTrackCount(), 3);
+    }
 }
 
 }  // namespace
