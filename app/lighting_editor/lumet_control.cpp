@@ -669,6 +669,13 @@ void LumetControl::RecordText(int32_t channel, const QString& name, const QStrin
 }
 
 bool LumetControl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tripPointSlider_ && event->type() == QEvent::Wheel && !tripPointSlider_->hasFocus()) {
+        // A slider move is recorded when the focus leaves the slider: one that never had the focus
+        // would show a trip point that is never stored or programmed. The wheel moves only the
+        // slider that has the focus, as its arrow keys do.
+        event->ignore();
+        return true;
+    }
     if (event->type() == QEvent::FocusOut) {
         // Leaving the window or opening a menu is no validation: the focus comes back to the box.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();

@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTabBar>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 #include <functional>
 
@@ -274,6 +276,59 @@ TEST_F(LumetInMainWindow, EditMenuCutAndDeleteKeepTheTrackAndSelectTheNextSegmen
         EXPECT_EQ(bottom->SelectedIndex(), bottomSelected);
         EXPECT_EQ(bottom->SelectedIndexCount(), 1);
         EXPECT_EQ(bottom->GetTrackCount(), 3);
+    }
+}
+
+}  // namespace
+}  // namespace frametest
+
+namespace frametest {
+namespace {
+
+// One turn of the mouse wheel over the trip point slider on "Channel 1", then "Program": what the
+// slider shows is what is stored, recorded and written into the Lumet. The wheel moves only the
+// slider that has the focus, and that move is recorded when the focus leaves it, as any other.
+TEST_F(LumetInMainWindow, TripPointSliderShowsWhatIsStoredAndProgrammed) {
+    namespace layout = d2xxsim::lumet;
+    const uint32_t location = sim.attach("lumet", 0);
+    clock.SetAutoAdvance(1);
+    Open();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    LumetControl* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    Step(3);
+    QSlider* slider = editor->TripPointSlider();
+    History* history = editor->historyObject();
+    for (const bool focused : {false, true}) {
+        SCOPED_TRACE(focused ? "focused" : "not focused");
+        if (focused) {
+            slider->setFocus(Qt::TabFocusReason);
+        } else {
+            editor->TripPointValue()->setFocus(Qt::TabFocusReason);
+            editor->ProgramButton()->setFocus(Qt::TabFocusReason);
+        }
+        ASSERT_EQ(slider->hasFocus(), focused);
+        const int32_t length = history->Length();
+        const QPointF centre = QRectF(slider->rect()).center();
+        QWheelEvent wheel(centre, slider->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(slider, &wheel);
+        const int32_t shown = 100 - slider->value();
+        EXPECT_EQ(editor->TripPointValue()->text(), QString::number(shown));
+        EXPECT_EQ(shown != 50, focused) << "the wheel moves only the focused slider";
+
+        QTest::mouseClick(editor->ProgramButton(), Qt::LeftButton);
+        EXPECT_EQ(editor->data(1, QStringLiteral("Trip Point")), QString::number(shown));
+        EXPECT_EQ(history->Length(), length + (focused ? 1 : 0));
+        const QList<LumetProgramming*> windows = form->findChildren<LumetProgramming*>();
+        ASSERT_FALSE(windows.isEmpty());
+        EXPECT_EQ(windows.back()->Status()->text(), QStringLiteral("Programming complete."));
+        std::vector<uint8_t> memory(layout::kMemorySize);
+        ASSERT_EQ(sim.memory_read(location, 0, memory.data(), layout::kMemorySize),
+                  static_cast<int32_t>(layout::kMemorySize));
+        EXPECT_EQ(memory[layout::kTripPoints], LumetProgrammer::PercentCode(shown));
+        windows.back()->close();
     }
 }
 
