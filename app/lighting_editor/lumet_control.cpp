@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QSlider>
 #include <QTabBar>
 #include <cmath>
@@ -679,7 +680,8 @@ bool LumetControl::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
         // Leaving the window or opening a menu is no validation: the focus comes back to the box.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+            !switchingForHistory_) {
             RunFromEventLoop([&] {
                 if (watched == maxCurrent_) {
                     ValidateNumberBox(maxCurrent_, kMaxCurrent, 10, 255, maxCurrents_);
@@ -812,6 +814,10 @@ void LumetControl::TabStrip1_Click() {
 }
 
 void LumetControl::SelectTab(int index) {
+    // This runs inside an undo or redo. A setting box that the switch hides loses the focus now;
+    // validated, it would record a change in the middle of that undo, and on the channel switched to.
+    // It records nothing, and shows the stored value again when its tab is back.
+    const QScopedValueRollback<bool> switching(switchingForHistory_, true);
     {
         const QSignalBlocker quiet(tabStrip_);
         tabStrip_->setCurrentIndex(index);

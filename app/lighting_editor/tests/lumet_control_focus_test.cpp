@@ -11,6 +11,7 @@
 #include <QtTest/QTest>
 #include <functional>
 #include <map>
+#include <utility>
 
 #include "app/lighting_editor/lumet_records.h"
 #include "app/lighting_editor/tests/lumet_fixture.h"
@@ -234,6 +235,66 @@ TEST_F(LumetFocusTest, FocusMovedByQtSelectsNothing) {
             after.push_back(SegmentsOf(Track(t)));
         }
         EXPECT_EQ(after, c.afterDelete);
+    }
+}
+
+// An undo of a channel-5 change switches to "Channel 5", which hides the max-current box of
+// channels 1 to 4 while it holds the focus. The box records nothing then (a record made inside the
+// undo would land in the middle of it): the history is the same, and the saved document opens to
+// what the screen showed.
+TEST_F(LumetFocusTest, BoxHiddenByAnUndosTabSwitchRecordsNothing) {
+    QLineEdit* box = editor->ChannelMaxCurrent();
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed into" : "as shown");
+        prompts.AnswerMessage(QMessageBox::No);  // the save prompt
+        history().NewHistory();
+        prompts.Clear();
+        editor->TabStrip1()->setCurrentIndex(0);
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("150"));
+        QTest::mouseClick(editor->TripPointValue(), Qt::LeftButton);  // leaving the box records it
+        RecordText(5, QStringLiteral("Trip Point"), QStringLiteral("60"));
+        ASSERT_EQ(history().Length(), 2);
+        QTest::mouseClick(box, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        if (typed) {
+            box->selectAll();
+            QTest::keyClicks(box, QStringLiteral("200"));
+        }
+
+        prompts.AnswerMessage(QMessageBox::Yes);
+        history().Undo();
+        ASSERT_EQ(editor->TabStrip1()->currentIndex(), 4);
+        EXPECT_EQ(history().Length(), 2);
+        EXPECT_TRUE(history().CanRedo());
+        EXPECT_EQ(editor->data(5, QStringLiteral("Trip Point")), QStringLiteral("50"));
+        EXPECT_EQ(editor->data(5, QStringLiteral("Max Current")), QStringLiteral("100"));
+        EXPECT_EQ(editor->data(1, QStringLiteral("Max Current")), QStringLiteral("150"));
+        editor->TabStrip1()->setCurrentIndex(0);
+        EXPECT_EQ(box->text(), QStringLiteral("150"));
+
+        // Saved and opened again: the settings shown, the undone change in the redo tail.
+        std::map<std::pair<int32_t, QString>, QString> shown;
+        for (int32_t channel = 1; channel <= 6; ++channel) {
+            for (const char* name : {"Max Current", "Trip Point", "Hysteresis", "Turn Off Point"}) {
+                const QString setting = QString::fromLatin1(name);
+                shown[{channel, setting}] = editor->data(channel, setting);
+            }
+        }
+        const QString path = Path(typed ? "typed.lumet" : "shown.lumet");
+        ASSERT_TRUE(SaveAs(path));
+        EXPECT_EQ(lumettest::ReadLines(path),
+                  (std::vector<lumettest::Line>{{"Lumet", "2", "1", "0", "1"},
+                                                {"LumetText", "1", "Max Current", "100", "150"},
+                                                {"LumetText", "5", "Trip Point", "50", "60"}}));
+        prompts.AnswerMessage(QMessageBox::No);
+        history().NewHistory();
+        ASSERT_TRUE(history().OpenHistory(path));
+        for (const auto& [key, value] : shown) {
+            EXPECT_EQ(editor->data(key.first, key.second), value)
+                << key.first << " " << key.second.toStdString();
+        }
     }
 }
 
