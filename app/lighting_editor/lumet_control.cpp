@@ -1,5 +1,6 @@
 #include "app/lighting_editor/lumet_control.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QFocusEvent>
 #include <QFrame>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QSlider>
 #include <QTabBar>
 #include <cmath>
@@ -547,7 +549,9 @@ void LumetControl::UpdateLightColor() {
         return;
     }
     QPalette palette = lightColorSample_->palette();
-    palette.setColor(QPalette::Window, QVRgbValue::Of(static_cast<uint32_t>(lightColors_[static_cast<size_t>(ch - 1)])).ToQColor());
+    palette.setColor(
+        QPalette::Window,
+        QVRgbValue::Of(static_cast<uint32_t>(lightColors_[static_cast<size_t>(ch - 1)])).ToQColor());
     lightColorSample_->setPalette(palette);
 }
 
@@ -666,10 +670,18 @@ void LumetControl::RecordText(int32_t channel, const QString& name, const QStrin
 }
 
 bool LumetControl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tripPointSlider_ && event->type() == QEvent::Wheel && !tripPointSlider_->hasFocus()) {
+        // A slider move is recorded when the focus leaves the slider: one that never had the focus
+        // would show a trip point that is never stored or programmed. The wheel moves only the
+        // slider that has the focus, as its arrow keys do.
+        event->ignore();
+        return true;
+    }
     if (event->type() == QEvent::FocusOut) {
         // Leaving the window or opening a menu is no validation: the focus comes back to the box.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+            !switchingForHistory_) {
             RunFromEventLoop([&] {
                 if (watched == maxCurrent_) {
                     ValidateNumberBox(maxCurrent_, kMaxCurrent, 10, 255, maxCurrents_);
@@ -690,6 +702,18 @@ bool LumetControl::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return EditorControl::eventFilter(watched, event);
+}
+
+bool LumetControl::focusNextPrevChild(bool next) {
+    // Qt passes the focus on by itself when the control holding it is hidden, disabled or removed.
+    // Passed to the next control of the tab order it would often land on a segment of another track,
+    // select it and make that track current: such focus goes to no control instead.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && isAncestorOf(focus) && !(focus->isVisible() && focus->isEnabled())) {
+        focus->clearFocus();
+        return true;
+    }
+    return EditorControl::focusNextPrevChild(next);
 }
 
 void LumetControl::ValidateNumberBox(QLineEdit* box, const QString& name, double low, double high,
@@ -790,6 +814,10 @@ void LumetControl::TabStrip1_Click() {
 }
 
 void LumetControl::SelectTab(int index) {
+    // This runs inside an undo or redo. A setting box that the switch hides loses the focus now;
+    // validated, it would record a change in the middle of that undo, and on the channel switched to.
+    // It records nothing, and shows the stored value again when its tab is back.
+    const QScopedValueRollback<bool> switching(switchingForHistory_, true);
     {
         const QSignalBlocker quiet(tabStrip_);
         tabStrip_->setCurrentIndex(index);

@@ -158,6 +158,7 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
   protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
   private:
     struct Box {
@@ -227,6 +228,8 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
     LumetDeviceCommands* commands_ = nullptr;
 
     bool settingSlider_ = false;
+    // An undo or redo is switching the tab: a setting box that loses the focus records nothing.
+    bool switchingForHistory_ = false;
     std::map<const QWidget*, Box> boxes_;
 
     History* history_ = nullptr;

@@ -344,10 +344,10 @@ void LumetTrackElement::CommitTime() {
     }
 }
 
-void LumetTrackElement::ApplySelectionRule() {
-    if (QVKeyboard::IsShiftDown()) {
+void LumetTrackElement::ApplySelectionRule(bool withModifiers) {
+    if (withModifiers && QVKeyboard::IsShiftDown()) {
         Notify(QStringLiteral("SelectRange"));
-    } else if (QVKeyboard::IsCtrlDown()) {
+    } else if (withModifiers && QVKeyboard::IsCtrlDown()) {
         SetSelected(!selected_);
     } else {
         Notify(QStringLiteral("SelectOnly"));
@@ -361,7 +361,9 @@ void LumetTrackElement::FocusEntered(Qt::FocusReason reason) {
     focusEntered = true;
     // Qt gives the focus before it delivers the press: the press must not apply the rule again.
     pressBroughtFocus = reason == Qt::MouseFocusReason;
-    ApplySelectionRule();
+    // Shift and Ctrl belong to a click. The focus the editor gives after a command of its own (Ctrl+X
+    // is still held when Cut focuses the next segment) or a key gives selects the segment alone.
+    ApplySelectionRule(pressBroughtFocus);
 }
 
 void LumetTrackElement::FocusLeft() {
@@ -378,7 +380,7 @@ void LumetTrackElement::LeftPressOnPart() {
         return;
     }
     if (focusEntered) {
-        ApplySelectionRule();
+        ApplySelectionRule(true);
     }
 }
 

@@ -130,7 +130,8 @@ class LumetTrackElement : public TwipsWidget {
     void UpdateSelectionShape();
     void CommitBrightness();
     void CommitTime();
-    void ApplySelectionRule();
+    // Without the modifiers the rule selects the segment alone.
+    void ApplySelectionRule(bool withModifiers);
     void FocusEntered(Qt::FocusReason reason);
     void FocusLeft();
     // A left press on any part but the text boxes; true when the press did not bring the focus.

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTabBar>
+#include <QWheelEvent>
 #include <QtTest/QTest>
+#include <functional>
 
 #include "app/core/branding.h"
 #include "app/core/picture_box.h"
@@ -204,6 +208,128 @@ TEST_F(LumetInMainWindow, DocumentsRoundTripThroughTheFileAndEditMenus) {
     EXPECT_FALSE(reopened->historyObject()->SaveDirty());
     EXPECT_TRUE(Item("mnuEditUndo")->isEnabled());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Lumet - ") + path);
+}
+
+}  // namespace
+}  // namespace frametest
+
+namespace frametest {
+namespace {
+
+// Cut and Delete of the Edit menu, by their keys and as menu items, with the focus on the segment or
+// in one of its boxes: the segment after the gap is selected on the same track, and the focus that
+// Qt moves off the removed segment selects nothing in the other track. Ctrl+X in a box is the box's
+// own (text editing) and leaves the segments alone.
+TEST_F(LumetInMainWindow, EditMenuCutAndDeleteKeepTheTrackAndSelectTheNextSegment) {
+    Open();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    LumetControl* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    LumetTrack* top = editor->Channel(1, false);
+    LumetTrack* bottom = editor->Channel(1, true);
+    struct Case {
+        const char* name;
+        bool inBox;
+        std::function<void()> command;
+        Segments top;
+        int32_t selected;
+    };
+    const Segments two{{50, 1}, {50, 1}};
+    const auto ctrlX = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::ControlModifier); };
+    const Case cases[] = {
+        {"Ctrl+X on the segment", false, ctrlX, two, 2},
+        {"Delete on the segment", false, [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete); },
+         two, 2},
+        {"Edit > Cut from a box", true, [this] { Item("mnuEditCut")->trigger(); }, two, 2},
+        {"Edit > Delete from a box", true, [this] { Item("mnuEditDelete")->trigger(); }, two, 2},
+        {"Ctrl+X in a box", true, ctrlX, {{50, 1}, {50, 1}, {50, 1}}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.AnswerMessage(QMessageBox::No);  // the save prompt
+        editor->historyObject()->NewHistory();
+        prompts.Clear();
+        // Three segments on the top track, three on the bottom one, made with the Add button.
+        for (LumetTrack* track : {top, bottom}) {
+            editor->Tracks()->SetSelectedIndex(track == top ? 1 : 2);
+            track->SetSelectedIndex(0);
+            for (int i = 0; i < 3; ++i) {
+                QTest::mouseClick(editor->AddButton(), Qt::LeftButton);
+            }
+        }
+        const int32_t bottomSelected = bottom->SelectedIndex();
+        QWidget* target = top->GetTrack(3);
+        if (c.inBox) {
+            target = top->GetTrack(3)->TimeBox();
+            QTest::mouseClick(target, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(2, 2));
+        }
+        ASSERT_EQ(QApplication::focusWidget(), target);
+        ASSERT_EQ(editor->Tracks()->SelectedIndex(), 1);
+        c.command();
+        EXPECT_EQ(SegmentsOf(top), c.top);
+        EXPECT_EQ(editor->Tracks()->SelectedIndex(), 1);
+        EXPECT_EQ(top->SelectedIndex(), c.selected);
+        EXPECT_EQ(top->SelectedIndexCount(), 1);
+        EXPECT_EQ(bottom->SelectedIndex(), bottomSelected);
+        EXPECT_EQ(bottom->SelectedIndexCount(), 1);
+        EXPECT_EQ(bottom->GetTrackCount(), 3);
+    }
+}
+
+}  // namespace
+}  // namespace frametest
+
+namespace frametest {
+namespace {
+
+// One turn of the mouse wheel over the trip point slider on "Channel 1", then "Program": what the
+// slider shows is what is stored, recorded and written into the Lumet. The wheel moves only the
+// slider that has the focus, and that move is recorded when the focus leaves it, as any other.
+TEST_F(LumetInMainWindow, TripPointSliderShowsWhatIsStoredAndProgrammed) {
+    namespace layout = d2xxsim::lumet;
+    const uint32_t location = sim.attach("lumet", 0);
+    clock.SetAutoAdvance(1);
+    Open();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    LumetControl* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    Step(3);
+    QSlider* slider = editor->TripPointSlider();
+    History* history = editor->historyObject();
+    for (const bool focused : {false, true}) {
+        SCOPED_TRACE(focused ? "focused" : "not focused");
+        if (focused) {
+            slider->setFocus(Qt::TabFocusReason);
+        } else {
+            editor->TripPointValue()->setFocus(Qt::TabFocusReason);
+            editor->ProgramButton()->setFocus(Qt::TabFocusReason);
+        }
+        ASSERT_EQ(slider->hasFocus(), focused);
+        const int32_t length = history->Length();
+        const QPointF centre = QRectF(slider->rect()).center();
+        QWheelEvent wheel(centre, slider->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(slider, &wheel);
+        const int32_t shown = 100 - slider->value();
+        EXPECT_EQ(editor->TripPointValue()->text(), QString::number(shown));
+        EXPECT_EQ(shown != 50, focused) << "the wheel moves only the focused slider";
+
+        QTest::mouseClick(editor->ProgramButton(), Qt::LeftButton);
+        EXPECT_EQ(editor->data(1, QStringLiteral("Trip Point")), QString::number(shown));
+        EXPECT_EQ(history->Length(), length + (focused ? 1 : 0));
+        const QList<LumetProgramming*> windows = form->findChildren<LumetProgramming*>();
+        ASSERT_FALSE(windows.isEmpty());
+        EXPECT_EQ(windows.back()->Status()->text(), QStringLiteral("Programming complete."));
+        std::vector<uint8_t> memory(layout::kMemorySize);
+        ASSERT_EQ(sim.memory_read(location, 0, memory.data(), layout::kMemorySize),
+                  static_cast<int32_t>(layout::kMemorySize));
+        EXPECT_EQ(memory[layout::kTripPoints], LumetProgrammer::PercentCode(shown));
+        windows.back()->close();
+    }
 }
 
 }  // namespace
