@@ -157,6 +157,7 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -181,6 +182,8 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
 
     void TabStrip1_Click();
     void ArrangeControls();
+    // Zoom to Fit for a document just opened, at once or when the editor is first shown after.
+    void FitOpenedDocument();
     void AdvancedButton_Click();
     void ProgramButton_Click();
     void DebugButton_Click();
@@ -228,6 +231,7 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
 
     bool settingSlider_ = false;
     std::map<const QWidget*, Box> boxes_;
+    bool fitWhenShown_ = false;
 
     History* history_ = nullptr;
     QTabBar* tabStrip_ = nullptr;
