@@ -342,7 +342,10 @@ void LumetControl::BuildControls() {
 
     // The history's events.
     connect(history_, &History::Changed, this, [this] { UpdateBlockCount(); });
-    connect(history_, &History::NewFileCreated, this, [this] { tracks_->ZoomToDefault(); });
+    connect(history_, &History::NewFileCreated, this, [this] {
+        fitWhenShown_ = false;
+        tracks_->ZoomToDefault();
+    });
     connect(history_, &History::FileOpened, this, [this](const QString&) { FitOpenedDocument(); });
     connect(history_, &History::ResettingToDefaults, this, [this] { ResetChannelSettings(); });
     connect(history_, &History::Freezing, this, [this] { QVRedraw::LockRedraw(this); });
