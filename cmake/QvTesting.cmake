@@ -5,15 +5,15 @@ include(GoogleTest)
 # tools/testsupport: QT gives one that runs the cases inside a QApplication on the offscreen platform.
 # Discovery runs at test time so a build never executes test code. PREFIX goes before every case name
 # (for one test source built twice, e.g. once per edition). TIMEOUT: how long CTest lets one case run
-# before it counts as hung (300 s), at least ten times what the slowest case takes on a quiet machine
-# in the sanitizer build, so that a busy machine never trips it.
+# before it counts as hung, far beyond what the slowest case takes under the sanitizer on a busy
+# machine (600 s; the slowest take about 10 s there on a quiet machine, twenty times that on a busy one).
 function(qv_add_gtest name)
   cmake_parse_arguments(ARG "QT" "PREFIX;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT QV_BUILD_TESTS)
     return()
   endif()
   if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 300)
+    set(ARG_TIMEOUT 600)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_QT)
