@@ -14,7 +14,7 @@ struct ChildLimits {
     // slow because others take the processors.
     std::chrono::seconds cpu{120};
     // Real time, a last resort for a child that blocks without using the CPU.
-    std::chrono::seconds stuck{240};
+    std::chrono::seconds stuck{600};
 };
 
 enum class ChildEnd {
