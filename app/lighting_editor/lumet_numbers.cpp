@@ -161,15 +161,16 @@ std::optional<uint32_t> ReadHex(const QString& text) {
     return static_cast<uint32_t>(value);
 }
 
-QString Time(double seconds) {
-    if (seconds == 0 || !std::isfinite(seconds)) {
-        // Times are finite; a zero never carries a sign.
-        return QStringLiteral("0");
-    }
-    // to_chars writes the C locale's form whatever the program's locale is.
+namespace {
+
+// seconds in the C locale's form whatever the program's locale is, without trailing zeros and without
+// the "0" before the point; digits 0 takes as few significant digits as read back to seconds exactly.
+std::string TimeText(double seconds, int digits) {
     char buffer[64];
     const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::general, 15);
+        digits > 0
+            ? std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::general, digits)
+            : std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::general);
     std::string text(buffer, result.ptr);
     const size_t exponent = text.find('e');
     std::string mantissa = text.substr(0, exponent);
@@ -187,7 +188,25 @@ QString Time(double seconds) {
     } else if (mantissa.rfind("-0.", 0) == 0) {
         mantissa.erase(1, 1);
     }
-    return QString::fromStdString(mantissa + tail);
+    return mantissa + tail;
+}
+
+}  // namespace
+
+QString Time(double seconds) {
+    if (seconds == 0 || !std::isfinite(seconds)) {
+        // Times are finite; a zero never carries a sign.
+        return QStringLiteral("0");
+    }
+    // Fifteen digits are the documents' form, and every time the editor makes reads back from them.
+    // A time read from a document may need more (the largest double rounds to 15 digits above the
+    // largest double, and so reads back as infinite): it gets the digits that read back exactly, so
+    // that a saved document opens to the records it was saved from.
+    const QString rounded = QString::fromStdString(TimeText(seconds, 15));
+    if (Read(rounded) == seconds) {
+        return rounded;
+    }
+    return QString::fromStdString(TimeText(seconds, 0));
 }
 
 }  // namespace LumetNumbers

@@ -32,7 +32,9 @@ QString Hex(uint32_t value);
 std::optional<uint32_t> ReadHex(const QString& text);
 
 // A time in seconds rounded to 15 significant digits, without trailing zeros, without a point for a
-// whole number and without the "0" before the point below 1: ".25", "1", "1.25", "-.5".
+// whole number and without the "0" before the point below 1: ".25", "1", "1.25", "-.5". When those
+// digits do not read back to the same number, as few more as do (".30000000000000004" for 0.1 + 0.2,
+// "1.7976931348623157e+308"): Read gives back every finite time it wrote.
 QString Time(double seconds);
 
 }  // namespace LumetNumbers

@@ -177,6 +177,9 @@ class LumetUndoableTimeChange final : public LumetSegmentChange {
     void Initialize(LumetControl* target, int32_t channel, bool isOn, int32_t position, double oldTime,
                     double newTime);
 
+    double OldTime() const { return oldTime_; }
+    double NewTime() const { return newTime_; }
+
   private:
     double newTime_ = 0;
     double oldTime_ = 0;

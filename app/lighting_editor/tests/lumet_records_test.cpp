@@ -5,8 +5,10 @@
 
 #include <QStringList>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
+#include <ostream>
 
 #include "app/history/history.h"
 #include "app/lighting_editor/lumet_control.h"
@@ -48,9 +50,9 @@ TEST(LumetNumbers, TimesWriteFifteenDigitsWithoutTrailingZerosOrLeadingZero) {
         double seconds;
         const char* text;
     };
-    const Case cases[] = {{0.25, ".25"}, {1, "1"},          {1.25, "1.25"}, {0.29, ".29"},
-                          {2.5, "2.5"},  {0.01, ".01"},     {2.3, "2.3"},   {0, "0"},
-                          {-0.5, "-.5"}, {0.1 + 0.2, ".3"}, {12, "12"},     {1e-7, "1e-07"}};
+    const Case cases[] = {{0.25, ".25"}, {1, "1"},      {1.25, "1.25"}, {0.29, ".29"},
+                          {2.5, "2.5"},  {0.01, ".01"}, {2.3, "2.3"},   {0, "0"},
+                          {-0.5, "-.5"}, {0.3, ".3"},   {12, "12"},     {1e-7, "1e-07"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(LumetNumbers::Time(c.seconds), QString::fromUtf8(c.text));
@@ -62,6 +64,39 @@ TEST(LumetNumbers, TimesWriteFifteenDigitsWithoutTrailingZerosOrLeadingZero) {
     EXPECT_EQ(LumetNumbers::ReadHex(QStringLiteral("12G")), std::nullopt);
     EXPECT_EQ(LumetNumbers::ReadHex(QStringLiteral("")), std::nullopt);
     EXPECT_EQ(LumetNumbers::ReadHex(QStringLiteral("1FFFFFFFF")), std::nullopt);
+}
+
+// A time whose fifteen digits read back as another number (or as infinity) is written with the
+// digits that read back exactly; the others keep their fifteen-digit form.
+TEST(LumetNumbers, TimesReadBackAsTheNumberWritten) {
+    constexpr double kMax = std::numeric_limits<double>::max();
+    constexpr double kMin = std::numeric_limits<double>::min();
+    struct Case {
+        double seconds;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kMax, "1.7976931348623157e+308"},
+        {-kMax, "-1.7976931348623157e+308"},
+        {kMin, "2.2250738585072014e-308"},
+        {std::numeric_limits<double>::denorm_min(), "4.94065645841247e-324"},
+        {0.1 + 0.2, ".30000000000000004"},
+        {std::nextafter(2.5, 0.0), "2.4999999999999996"},
+        {std::nextafter(0.01, 1.0), ".010000000000000002"},
+        {1.0000000000000002, "1.0000000000000002"},
+        {-std::nextafter(1.0, 0.0), "-.9999999999999999"},
+        {123456789012345678.0, "1.2345678901234568e+17"},
+        {0.28999999999999998, ".29"},
+        {1e308, "1e+308"},
+        {1e-300, "1e-300"},
+        {-1.5e-7, "-1.5e-07"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = LumetNumbers::Time(c.seconds);
+        EXPECT_EQ(text, QString::fromUtf8(c.text));
+        EXPECT_EQ(LumetNumbers::Read(text), c.seconds);
+    }
 }
 
 class LumetRecords : public lumettest::EditorTest {
@@ -418,6 +453,184 @@ TEST_F(LumetRecords, DocumentAtTheEdgesOfItsTracksRoundTrips) {
     EXPECT_EQ(history().Length(), 8);
     EXPECT_TRUE(history().CanRedo());
     EXPECT_EQ(editor->Channel(1, false)->GetTrackCount(), 0);
+}
+
+// What a record holds: its line for the whole numbers and texts, which it writes as they are, and its
+// times as numbers.
+struct Held {
+    Line written;
+    std::vector<double> times;
+    bool operator==(const Held&) const = default;
+};
+
+void PrintTo(const Held& held, std::ostream* out) {
+    for (const std::string& part : held.written) {
+        *out << part << "|";
+    }
+    char buffer[32];
+    for (const double time : held.times) {
+        std::snprintf(buffer, sizeof buffer, " %.17g", time);
+        *out << buffer;
+    }
+}
+
+class LumetDocumentNumbers : public LumetRecords {
+  protected:
+    Held HeldBy(const Line& line) {
+        bool accepted = false;
+        const std::shared_ptr<UndoableChange> record = Read(line, &accepted);
+        EXPECT_TRUE(accepted);
+        if (!accepted) {
+            return {};
+        }
+        Held held{Written(*record), {}};
+        if (const auto* track = dynamic_cast<const LumetUndoableTrackChange*>(record.get())) {
+            held.times = track->Times();
+        } else if (const auto* time = dynamic_cast<const LumetUndoableTimeChange*>(record.get())) {
+            held.times = {time->OldTime(), time->NewTime()};
+        }
+        return held;
+    }
+
+    // What the open document shows of the tracks and settings a case can change.
+    std::vector<std::string> Shown() {
+        std::vector<std::string> shown;
+        for (const bool isOn : {false, true}) {
+            for (const Segment& segment : SegmentsOf(editor->Channel(1, isOn))) {
+                char buffer[64];
+                std::snprintf(buffer, sizeof buffer, "%d %.17g", segment.first, segment.second);
+                shown.emplace_back(buffer);
+            }
+        }
+        for (int32_t channel = 1; channel <= LumetControl::kChannelCount; ++channel) {
+            for (const char* name :
+                 {"Max Current", "Trip Point", "Hysteresis", "Turn Off Point", "Light Color", "No Signal",
+                  "Sim Light Position", "Sim Background Color"}) {
+                shown.push_back(editor->data(channel, QString::fromUtf8(name)).toStdString());
+            }
+        }
+        return shown;
+    }
+};
+
+// Every record a document may hold with extreme numbers in it either refuses the file when it is
+// opened, or opens, saves and opens again to the same records and the same document: a number the
+// reader took is written so that it reads back.
+TEST_F(LumetDocumentNumbers, EveryRecordOpenedSavesToADocumentThatOpensTheSame) {
+    // Times as a document may spell them; the reader refuses only those beyond the doubles.
+    const char* const acceptedTimes[] = {
+        "1.7976931348623157e308",  // the largest double
+        "-1.7976931348623157e308",
+        "2.2250738585072014e-308",  // the smallest normal double
+        "4.9406564584124654e-324",  // the smallest double
+        "-4.9406564584124654e-324",
+        "1e-400",  // below every double: 0
+        "0.30000000000000004",
+        "0.28999999999999998",
+        "2.4999999999999996",
+        "0.0099999999999999985",
+        "1.2345678901234567890123456789",
+        "123456789012345678901234567890",
+        "-0",
+        "-2.5",
+        "&HFFFFFFFF",
+        " 2 . 4 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 9 6 ",
+        "1D308",
+        "nan",  // no number: 0
+        "inf",
+        "-Infinity",
+    };
+    const char* const refusedTimes[] = {"1e999", "1.79769313486232e+308", "-1e309"};
+
+    std::vector<Line> accepted;
+    std::vector<Line> refused;
+    for (const char* t : acceptedTimes) {
+        accepted.push_back({"LumetTrackInsert", "1", "0", "1", "50", t, "3", "60", t});
+        accepted.push_back({"LumetTrackRemove", "1", "0", "1", "50", t});
+        accepted.push_back({"LumetTime", "1", "0", "1", t, t});
+        accepted.push_back({"LumetTime", "1", "1", "1", "1", t});
+    }
+    for (const char* t : refusedTimes) {
+        refused.push_back({"LumetTrackInsert", "1", "0", "1", "50", t});
+        refused.push_back({"LumetTime", "1", "0", "1", "1", t});
+    }
+    const std::vector<Line> others = {
+        // Whole numbers: brightness, position, channel, isOn.
+        {"LumetBrightness", "1", "0", "1", "2147483647", "-2147483648"},
+        {"LumetBrightness", "1", "1", "1", "2147483646.5", "-2147483648.4999"},
+        {"LumetBrightness", "1", "0", "1", "1e-400", "nan"},
+        {"LumetBrightness", "1", "0", "1", "0.49999999999999994", "100.50000000000001"},
+        {"LumetTrackInsert", "1", "0", "1.4999999999999998", "2147483647", "1", "2", "-2147483648", "1"},
+        {"LumetTrackInsert", "1.0000000000000002", "1e308", "&H1", "-7", ".5"},
+        {"LumetTrackRemove", "0.5000000000000001", "4.9406564584124654e-324", "1", "50", "1"},
+        {"LumetTime", "1", "-0", "1", "1", "2"},
+        // Settings are texts: kept and written as they stand, whatever number they spell.
+        {"LumetText", "1", "Max Current", "1.7976931348623157e308", "-4.9406564584124654e-324"},
+        {"LumetText", "2", "Trip Point", "1e999", "0.30000000000000004"},
+        {"LumetText", "3", "Hysteresis", "-1e999", "123456789012345678901234567890"},
+        {"LumetText", "4", "Turn Off Point", "nan", "&HFFFFFFFF"},
+        {"LumetText", "5", "No Signal", "1e308", "-0"},
+        {"LumetText", "6", "Light Color", "FFFFFFFFFFFFFFFFF", "-1"},
+        {"LumetText", "1", "Light Color", "0", "FFFFFF"},
+        // A simulator setting that does not read changes nothing: both texts are such, so that an undo
+        // and a redo change nothing either.
+        {"LumetText", "0", "Sim Background Color", "-1,0,256", "1.7976931348623157e308,0,1e-400"},
+        {"LumetText", "0", "Sim Background Color", "0,0,0", "254.5,0.49999999999999994,1e-400"},
+        {"LumetText", "1", "Sim Light Position", "0,0", "2147483647,-2147483648"},
+        {"LumetText", "2", "Sim Light Position", "2147483648,0", "1.7976931348623157e308,-1e999"},
+        {"LumetText", "2147483647", "Sim Light Position", "0,0", "1,1"},
+        {"LumetText", "-2147483648", "Sim Background Color", "0,0,0", "1,1,1"},
+        {"LumetText", "0", "Sim Light Position [All]", "", "1,2;3,4;5,6;7,8;9,10;11,12"},
+    };
+    accepted.insert(accepted.end(), others.begin(), others.end());
+    refused.push_back({"LumetBrightness", "1", "0", "1", "1", "2147483647.5"});
+    refused.push_back({"LumetBrightness", "1", "0", "1", "1", "-2147483649"});
+    refused.push_back({"LumetText", "2147483648", "Sim Light Position", "0,0", "1,1"});
+
+    // Each record follows two segments in both of channel 1's tracks, so that it has its segments.
+    const Line seedTop{"LumetTrackInsert", "1", "0", "1", "50", "1", "2", "50", "1"};
+    const Line seedBottom{"LumetTrackInsert", "1", "1", "1", "50", "1", "2", "50", "1"};
+    const QString original = Path("original.lumet");
+    const QString saved = Path("saved.lumet");
+    const QString again = Path("again.lumet");
+    for (const Line& line : accepted) {
+        std::string trace;
+        for (const std::string& part : line) {
+            trace += part + "|";
+        }
+        SCOPED_TRACE(trace);
+        prompts.Clear();
+        history().NewHistory();
+        lumettest::WriteLines(original, {{"Lumet", "3", "3", "0", "1"}, seedTop, seedBottom, line});
+        ASSERT_TRUE(history().OpenHistory(original));
+        const std::vector<std::string> shown = Shown();
+        ASSERT_TRUE(SaveAs(saved));
+
+        history().NewHistory();
+        ASSERT_TRUE(history().OpenHistory(saved));
+        EXPECT_TRUE(prompts.MessageTexts().empty());
+        EXPECT_EQ(Shown(), shown);
+        const std::vector<Line> lines = lumettest::ReadLines(saved);
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_EQ(HeldBy(lines[3]), HeldBy(line));
+        // Undone and redone, the record sets what it set when it was opened.
+        history().Undo();
+        history().Redo();
+        EXPECT_EQ(Shown(), shown);
+
+        // Written again, the document is the same file.
+        ASSERT_TRUE(SaveAs(again));
+        EXPECT_EQ(lumettest::ReadLines(again), lines);
+    }
+
+    for (const Line& line : refused) {
+        SCOPED_TRACE(line.back());
+        prompts.Clear();
+        lumettest::WriteLines(original, {{"Lumet", "3", "3", "0", "1"}, seedTop, seedBottom, line});
+        EXPECT_FALSE(history().OpenHistory(original));
+        EXPECT_EQ(prompts.MessageTexts(), (std::vector<QString>{QStringLiteral(
+                                              "Can't understand the file format (deserialization error).")}));
+    }
 }
 
 }  // namespace
