@@ -18,7 +18,7 @@ class ControlFactory {
     // A new control of that class inside parent, named controlName; null for an unknown class.
     QWidget* Create(const QString& className, const QString& controlName, QWidget* parent) const;
 
-    // The controls of this folder: "Tavrel.LumetTrackElement" and "Tavrel.LumetTrack".
+    // The controls of this folder: LumetTrackElement and LumetTrack.
     static const ControlFactory& Lumet();
 
   private:

@@ -37,8 +37,6 @@
 #include "app/link/qv_comm_link.h"
 #include "app/link/qv_interface.h"
 
-const QString LumetControl::kClassName = QStringLiteral("Tavrel.LumetControl");
-
 namespace {
 
 const QString kMaxCurrent = QStringLiteral("Max Current");

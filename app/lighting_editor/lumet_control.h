@@ -21,6 +21,7 @@
 #include <map>
 #include <vector>
 
+#include "app/core/editor_class_names.h"
 #include "app/lighting_editor/lumet_programmer.h"
 #include "app/lighting_editor/lumet_simulator_control.h"
 #include "app/link/editor_control.h"
@@ -41,7 +42,7 @@ class UndoableChange;
 class LumetControl : public EditorControl, public LumetSimulatorHost {
     Q_OBJECT
   public:
-    static const QString kClassName;  // "Tavrel.LumetControl"
+    static constexpr QLatin1StringView kClassName = EditorClass::kLumet;
     static constexpr int32_t kChannelCount = 6;
     // The controller's capacity in blocks; the label turns red beyond it.
     static constexpr int32_t kBlockCapacity = LumetProgrammer::kMaxBlocks;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The lighting editor as the shell hosts it: "Tavrel.LumetControl".
+// The lighting editor as the shell hosts it: EditorClass::kLumet.
 
 class EditorFactory;
 

@@ -7,8 +7,6 @@
 #include "app/link/qv_comm_link.h"
 #include "platform/clock/ms_clock.h"
 
-const QString LumetProgrammer::kClassName = QStringLiteral("Tavrel.LumetControl");
-
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");

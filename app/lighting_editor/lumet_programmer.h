@@ -22,6 +22,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/core/editor_class_names.h"
 #include "app/link/qv_buffer.h"
 
 class LumetScrollableTracks;
@@ -43,7 +44,7 @@ class LumetProgrammer : public QObject {
     Q_OBJECT
   public:
     // The class the link must reach before anything is sent.
-    static const QString kClassName;
+    static constexpr QLatin1StringView kClassName = EditorClass::kLumet;
     static constexpr int32_t kMaxBlocks = 106;
     static constexpr uint32_t kReplyWindowMs = 750;
     static constexpr int32_t kRequestChannel = 148;

@@ -33,12 +33,11 @@ constexpr int kButtonCount = 6;
 constexpr double kDefaultRadius = 150;
 
 // The lights are a control array of picture boxes that keep their picture.
-const QString kPictureClass = "Tavrel.PersistentPicture";
-
 const ControlFactory& LightFactory() {
     static const ControlFactory factory = [] {
         ControlFactory f;
-        f.Register(kPictureClass, [](QWidget* parent) { return new PersistentPicture(parent); });
+        f.Register(PersistentPicture::kClassName,
+                   [](QWidget* parent) { return new PersistentPicture(parent); });
         return f;
     }();
     return factory;
@@ -68,8 +67,8 @@ void LumetSimulatorControl::BuildControls() {
     planePicture_->setAttribute(Qt::WA_TransparentForMouseEvents);
     planePicture_->SetPictureSize(0, 0);
 
-    auto* lightTemplate =
-        static_cast<PersistentPicture*>(LightFactory().Create(kPictureClass, "LightPicture", canvas_));
+    auto* lightTemplate = static_cast<PersistentPicture*>(
+        LightFactory().Create(PersistentPicture::kClassName, "LightPicture", canvas_));
     lightTemplate->SetBackColor(Qt::white);
     lightTemplate->SetPictureSize(kLightTemplateSize, kLightTemplateSize);
     lightTemplate->hide();
@@ -244,7 +243,7 @@ void LumetSimulatorControl::CreateLights(int32_t count) {
     const PersistentPicture* lightTemplate = lightPicture_.front();
     for (int32_t k = static_cast<int32_t>(lightPicture_.size()); k <= count; ++k) {
         auto* light = static_cast<PersistentPicture*>(
-            LightFactory().Create(kPictureClass, QString("LightPicture%1").arg(k), canvas_));
+            LightFactory().Create(PersistentPicture::kClassName, QString("LightPicture%1").arg(k), canvas_));
         light->SetBackColor(lightTemplate->BackColor());
         light->SetPictureSize(lightTemplate->width(), lightTemplate->height());
         light->setToolTip(QString("Channel %1").arg(k));

@@ -11,8 +11,6 @@
 #include "app/lighting_editor/control_factory.h"
 #include "app/lighting_editor/lumet_track_element.h"
 
-const QString LumetTrack::kClassName = QStringLiteral("Tavrel.LumetTrack");
-
 LumetTrack::LumetTrack(QWidget* parent) : TwipsWidget(parent), messenger_(new Messenger(this)) {
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);

@@ -6,6 +6,7 @@
 // segments, and turns every note its segments send through MyMessenger into one of its events,
 // carrying the segment's 1-based position. In the member names "Track" means a segment.
 
+#include <QLatin1StringView>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
@@ -29,7 +30,7 @@ class LumetTrack : public TwipsWidget {
     Q_PROPERTY(float TimeLimit READ TimeLimit)
 
   public:
-    static const QString kClassName;
+    static constexpr QLatin1StringView kClassName{"Tavrel.LumetTrack"};
 
     explicit LumetTrack(QWidget* parent = nullptr);
 

@@ -18,8 +18,6 @@
 #include "app/core/twips.h"
 #include "app/lighting_editor/qv_rgb_value.h"
 
-const QString LumetTrackElement::kClassName = QStringLiteral("Tavrel.LumetTrackElement");
-
 namespace {
 
 // The strip's two pictures, 6 x 48 pixels: a grey ramp from 248 at the top to 1 at the bottom, and

@@ -9,6 +9,7 @@
 // through the Messenger its track gave it, and only the brightness and time properties change the
 // stored values. Lengths are twips; TimeScale is twips per second.
 
+#include <QLatin1StringView>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -33,7 +34,7 @@ class LumetTrackElement : public TwipsWidget {
 
   public:
     // The class name the track creates segments by.
-    static const QString kClassName;
+    static constexpr QLatin1StringView kClassName{"Tavrel.LumetTrackElement"};
     // Designed lengths in twips.
     static constexpr int kGripWidth = 135;
     static constexpr int kPanelWidth = 1875;

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QLatin1StringView>
 #include <QWidget>
 
 #include "platform/bitmap/bitmap.h"
@@ -13,6 +14,9 @@
 class PersistentPicture : public QWidget {
     Q_OBJECT
   public:
+    // The class name a control array creates these by.
+    static constexpr QLatin1StringView kClassName{"Tavrel.PersistentPicture"};
+
     explicit PersistentPicture(QWidget* parent = nullptr);
 
     QColor BackColor() const { return backColor_; }

@@ -28,7 +28,7 @@ class WyndleControl : public EditorControl {
     Q_OBJECT
   public:
     // The class name the host creates this editor by.
-    static inline const QString& kClassName = WyndleDeviceCommands::kClassName;
+    static constexpr QLatin1StringView kClassName = WyndleDeviceCommands::kClassName;
 
     explicit WyndleControl(QWidget* parent = nullptr);
     ~WyndleControl() override;

@@ -8,8 +8,6 @@
 #include "app/link/qv_buffer.h"
 #include "app/link/qv_comm_link.h"
 
-const QString WyndleDeviceCommands::kClassName = QStringLiteral("Tavrel.WyndleControl");
-
 namespace {
 
 constexpr int32_t kBlockRead = 128;

@@ -13,14 +13,6 @@
 #include "app/link/qv_comm_link.h"
 #include "app/link/qv_interface.h"
 
-const QString DefaultControl::kClassName = QStringLiteral("Tavrel.DefaultControl");
-
-namespace {
-
-const QString kLumetClass = QStringLiteral("Tavrel.LumetControl");
-
-}  // namespace
-
 DefaultControl::DefaultControl(QWidget* parent) : EditorControl(parent) {
     logo_ = new PictureBox(this);
     logo_->setObjectName(QStringLiteral("Logo"));
@@ -84,7 +76,7 @@ void DefaultControl::resizeEvent(QResizeEvent* event) {
 
 void DefaultControl::LumetPicture_Click() {
     if (changer_) {
-        changer_->SetClass(kLumetClass);
+        changer_->SetClass(EditorClass::kLumet);
     }
 }
 

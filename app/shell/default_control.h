@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include "app/core/editor_class_names.h"
 #include "app/link/editor_control.h"
 
 class PictureBox;
@@ -15,7 +16,7 @@ class QLabel;
 class DefaultControl : public EditorControl {
     Q_OBJECT
   public:
-    static const QString kClassName;  // "Tavrel.DefaultControl"
+    static constexpr QLatin1StringView kClassName = EditorClass::kDefault;
 
     explicit DefaultControl(QWidget* parent = nullptr);
 

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include "app/core/editor_class_names.h"
 #include "app/link/editor_control.h"
 
 class QLabel;
@@ -13,7 +14,7 @@ class QPushButton;
 class ProgrammerControl : public EditorControl {
     Q_OBJECT
   public:
-    static const QString kClassName;  // "Tavrel.ProgrammerControl"
+    static constexpr QLatin1StringView kClassName = EditorClass::kProgrammer;
 
     explicit ProgrammerControl(QWidget* parent = nullptr);
 

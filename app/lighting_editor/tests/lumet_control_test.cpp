@@ -16,6 +16,7 @@
 #include <QTabBar>
 #include <memory>
 
+#include "app/core/editor_class_names.h"
 #include "app/history/messenger.h"
 #include "app/lighting_editor/lumet_editor.h"
 #include "app/lighting_editor/lumet_records.h"
@@ -534,7 +535,7 @@ namespace {
 TEST_F(LumetControlTest, RegisteredEditorAndZoomButtons) {
     EditorFactory factory;
     RegisterLumetEditor(factory);
-    std::unique_ptr<EditorControl> made(factory.Create(QStringLiteral("Tavrel.LumetControl"), nullptr));
+    std::unique_ptr<EditorControl> made(factory.Create(EditorClass::kLumet, nullptr));
     ASSERT_NE(qobject_cast<LumetControl*>(made.get()), nullptr);
     EXPECT_EQ(made->historyObject()->TypeCode(), QStringLiteral("Lumet"));
     EXPECT_EQ(made->historyObject()->VersionCode(), 1);
