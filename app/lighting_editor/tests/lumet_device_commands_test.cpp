@@ -89,7 +89,7 @@ TEST_F(DeviceCommands, DumpWithoutADeviceCouldNotConnect) {
 }
 
 TEST_F(DeviceCommands, ADumpWhoseLastReplyNeverComesLetsTheLinkGo) {
-    sim.FaultReply(location, 31, 1, D2XXSIM_REPLY_DROP);
+    devices.FaultReply(location, 31, 1, D2XXSIM_REPLY_DROP);
     commands->DumpEeprom();
     EXPECT_TRUE(HasLine(QStringLiteral("Connected. Requesting EEPROM.")));
     const std::vector<Request> log = DeviceLog();

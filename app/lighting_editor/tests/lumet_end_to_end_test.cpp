@@ -47,7 +47,7 @@ class EndToEnd : public ProgrammerFixture {
 
     // The controller's committed memory holds the program.
     void ExpectCommitted(const Expected& expected) {
-        const Bytes memory = sim.Memory(location);
+        const Bytes memory = devices.Memory(location);
         ASSERT_EQ(memory.size(), layout::kMemorySize);
         EXPECT_EQ(Slice(memory, layout::kTimeCodes, expected.times.size()), expected.times);
         EXPECT_EQ(Slice(memory, layout::kBrightnessCodes, expected.brightness.size()), expected.brightness);
@@ -96,7 +96,7 @@ TEST_F(EndToEnd, ATwelveBlockProgramFromTheTrackViewIsCommittedAndTheDeviceReset
         const LumetProgramSegment& segment = program[static_cast<size_t>(n - 1)][0];
         view.track(n)->AddTrack(segment.time, segment.brightness);
     }
-    const uint32_t resetsBefore = sim.Line(location).resetPulses;
+    const uint32_t resetsBefore = devices.Line(location).resetPulses;
 
     commands.ProgramController(form.get(), view, settings.tripPoints, settings.hysteresis,
                                settings.maxCurrents, settings.noSignalTracks, settings.turnOffPoints);
@@ -110,7 +110,7 @@ TEST_F(EndToEnd, ATwelveBlockProgramFromTheTrackViewIsCommittedAndTheDeviceReset
     EXPECT_EQ(ProgrammerRequests(), expected.Requests());
     EXPECT_EQ(ProgrammerRequests().size(), 20u);
     EXPECT_EQ(DeviceLog().back(), (Request{127, {}})) << "the link let the device go";
-    EXPECT_EQ(sim.Line(location).resetPulses, resetsBefore + 1);
+    EXPECT_EQ(devices.Line(location).resetPulses, resetsBefore + 1);
     ExpectCommitted(expected);
 }
 
@@ -142,7 +142,7 @@ TEST_F(EndToEnd, LongTracksGoInRequestsOfEighteenBlocksUpToTheControllersLimit) 
 }
 
 TEST_F(EndToEnd, AProgramOfMoreThan106BlocksSendsNothing) {
-    const Bytes before = sim.Memory(location);
+    const Bytes before = devices.Memory(location);
     LumetProgramming* window = Program(Blocks(107));
     ExpectOutcome(window, QStringLiteral("The Lumet controller can only hold 106 segments."));
     EXPECT_EQ(window->SegmentsUsedLabel()->text(), QStringLiteral("107"));
@@ -151,7 +151,7 @@ TEST_F(EndToEnd, AProgramOfMoreThan106BlocksSendsNothing) {
     EXPECT_EQ(window->MemoryInUseLabel()->text(), QStringLiteral("100.9%"));
     EXPECT_EQ(window->ProgressBar()->value(), 0);
     EXPECT_TRUE(ProgrammerRequests().empty());
-    EXPECT_EQ(sim.Memory(location), before);
+    EXPECT_EQ(devices.Memory(location), before);
 }
 
 TEST_F(EndToEnd, RepliesLostRefusedOrGarbledAreRetriedAndWrongOrShortOnesFailTheRun) {
@@ -181,7 +181,7 @@ TEST_F(EndToEnd, RepliesLostRefusedOrGarbledAreRetriedAndWrongOrShortOnesFailThe
         SCOPED_TRACE(c.name);
         Plug("lumet");
         for (const Fault& f : c.faults) {
-            sim.FaultReply(location, LumetProgrammer::kReplyChannel, f.nth, f.kind);
+            devices.FaultReply(location, LumetProgrammer::kReplyChannel, f.nth, f.kind);
         }
         LumetProgramming* window = Program(program);
         const std::vector<Request> sent = ProgrammerRequests();
@@ -192,7 +192,7 @@ TEST_F(EndToEnd, RepliesLostRefusedOrGarbledAreRetriedAndWrongOrShortOnesFailThe
             EXPECT_EQ(sent.size(), 20u + c.faults.size());
         } else {
             ExpectOutcome(window, QStringLiteral("Programming failed."));
-            EXPECT_EQ(sim.Memory(location), Bytes(layout::kMemorySize, 0)) << "nothing was committed";
+            EXPECT_EQ(devices.Memory(location), Bytes(layout::kMemorySize, 0)) << "nothing was committed";
             EXPECT_EQ(sent.size(), c.faults.size() == 4 ? 4u : 2u) << "a wrong or short reply fails at once";
         }
     }
@@ -202,8 +202,8 @@ TEST_F(EndToEnd, AReplyDelayedPastTheTimeOutNeitherFailsNorSkipsARequest) {
     // The controller's delay runs on the real clock: so does the programmer here.
     qvclock::SteadyClock steady;
     qvclock::ScopedClock realTime(steady);
-    sim.FaultReply(location, LumetProgrammer::kReplyChannel, 2, D2XXSIM_REPLY_DELAY,
-                   LumetProgrammer::kReplyWindowMs + 250);
+    devices.FaultReply(location, LumetProgrammer::kReplyChannel, 2, D2XXSIM_REPLY_DELAY,
+                       LumetProgrammer::kReplyWindowMs + 250);
     const LumetProgramTracks program = OneSegmentPerTrack();
     LumetProgramming* window = Program(program);
     ExpectOutcome(window, QStringLiteral("Programming complete."));
@@ -223,24 +223,24 @@ TEST_F(EndToEnd, ARunDuringWhichTheControllerLostContactFailsAndCommitsNothingOf
     for (const uint32_t awayMs : {300u, 0u}) {
         SCOPED_TRACE(awayMs);
         Plug("lumet");
-        const Bytes before = sim.Memory(location);
-        sim.LoseContact(location, LumetProgrammer::kReplyChannel, 5, awayMs);
+        const Bytes before = devices.Memory(location);
+        devices.LoseContact(location, LumetProgrammer::kReplyChannel, 5, awayMs);
         LumetProgramming* window = Program(program);
         // The controller is back before it is looked at.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (sim.Locations().empty() && std::chrono::steady_clock::now() < deadline) {
+        while (devices.Locations().empty() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        ASSERT_EQ(sim.Locations(), std::vector<uint32_t>{location});
+        ASSERT_EQ(devices.Locations(), std::vector<uint32_t>{location});
         ExpectOutcome(window, QStringLiteral("Programming failed."));
         EXPECT_TRUE(HasLine(QStringLiteral("Disconnected.")));
-        EXPECT_EQ(sim.Memory(location), before) << "nothing of the broken run was committed";
+        EXPECT_EQ(devices.Memory(location), before) << "nothing of the broken run was committed";
     }
 }
 
 TEST_F(EndToEnd, TheDumpWritesTheControllersMemoryInSevenLines) {
     Program(OneSegmentPerTrack());
-    const Bytes memory = sim.Memory(location);
+    const Bytes memory = devices.Memory(location);
     lines.clear();
     commands.DumpEeprom();
     auto text = [&](uint32_t offset, size_t length) {

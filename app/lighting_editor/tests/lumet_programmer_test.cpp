@@ -136,13 +136,13 @@ TEST_F(Programming, TwelveBlocksGoAsTwentyRequestsInOrderAndTheDeviceIsResetAfte
     EXPECT_EQ(expected[16], ProgrammerRequest(2, {5, 102, 12, 25, 2, 0}));
     ASSERT_EQ(expected.size(), 20u);
 
-    const uint32_t resetsBefore = sim.Line(location).resetPulses;
+    const uint32_t resetsBefore = devices.Line(location).resetPulses;
     EXPECT_EQ(AcceptAll(), expected);
     EXPECT_EQ(Count("ProgressChanged"), 20u);
     EXPECT_EQ(events.back(), "ProgrammingComplete");
     EXPECT_EQ(programmer->Progress(), 100);
     ExpectLinkReleased();
-    EXPECT_EQ(sim.Line(location).resetPulses, resetsBefore + 1) << "the device is reset once released";
+    EXPECT_EQ(devices.Line(location).resetPulses, resetsBefore + 1) << "the device is reset once released";
 
     // A reply after the end is ignored.
     Reply({6, 1, 70});

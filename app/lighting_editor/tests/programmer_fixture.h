@@ -1,8 +1,8 @@
 #pragma once
 
 // The programmer under test: the real libQVLib.so over a simulated Lumet (or no device) in
-// libd2xxsim.so, a manual clock, the debug switch on, and every debug line and programmer event
-// recorded.
+// libd2xxsim.so, on the test harness's simulated program (a manual clock, the debug switch on), with
+// every debug line and programmer event recorded.
 
 #include <gtest/gtest.h>
 
@@ -25,9 +25,6 @@
 #include "app/link/qv_buffer.h"
 #include "app/link/qv_comm_link.h"
 #include "app/qvlib/qvlib.h"
-#include "platform/clock/ms_clock.h"
-#include "tools/testsupport/app_services.h"
-#include "tools/testsupport/scripted_prompt_service.h"
 #include "tools/testsupport/simulated_devices.h"
 #include "tools/testsupport/simulated_program.h"
 #include "tools/testsupport/test_support.h"
@@ -135,17 +132,12 @@ struct Expected {
     }
 };
 
-class ProgrammerFixture : public ::testing::Test {
+class ProgrammerFixture : public ::testing::Test, protected qvtest::SimulatedProgram {
   protected:
     // Just below the 32-bit wrap, so the time-outs of the tests cross it.
     static constexpr uint32_t kStartTime = 0xFFFFF000u;
 
-    ProgrammerFixture()
-        : app_(kStartTime),
-          clock(app_.clock),
-          prompts(app_.prompts),
-          debugger(app_.debugger),
-          lines(app_.lines) {}
+    ProgrammerFixture() : SimulatedProgram(kStartTime) {}
 
     void SetUp() override {
         // Connecting waits on the clock: every reading moves it a millisecond.
@@ -166,16 +158,8 @@ class ProgrammerFixture : public ::testing::Test {
         Plug("");
     }
 
-    // Resets the simulator with the listed chips and lets the link find them, as the main window's
-    // timer would.
-    void Plug(const std::string& devices, const std::string& stateFolder = "") {
-        const std::vector<uint32_t> locations = sim.Plug(devices, stateFolder);
-        location = locations.empty() ? 0 : locations.front();
-        ASSERT_TRUE(qvtest::StepLinkToChip(location));
-        if (location != 0) {
-            sim.ClearLog(location);
-        }
-        lines.clear();
+    void Plug(const std::string& kinds, const std::string& stateFolder = "") {
+        qvtest::PlugChips(devices, kinds, location, lines, stateFolder);
     }
 
     // Records the programmer's events in order; DebugPrint texts go to debugTexts.
@@ -200,7 +184,9 @@ class ProgrammerFixture : public ::testing::Test {
     }
 
     // Every packet the device received, in order, exit requests included.
-    std::vector<Request> DeviceLog() { return location != 0 ? sim.Log(location) : std::vector<Request>{}; }
+    std::vector<Request> DeviceLog() {
+        return location != 0 ? devices.Log(location) : std::vector<Request>{};
+    }
 
     // The requests on the programmer's channel, in order.
     std::vector<Request> ProgrammerRequests() {
@@ -219,21 +205,13 @@ class ProgrammerFixture : public ::testing::Test {
         EXPECT_FALSE(link.MaintainConnection());
         EXPECT_FALSE(link.ready());
         if (location != 0) {
-            EXPECT_EQ(sim.Line(location).negotiated, 0);
+            EXPECT_EQ(devices.Line(location).negotiated, 0);
         }
     }
 
     bool HasLine(const QString& line) const { return app_.HasLine(line); }
 
-  private:
-    qvtest::AppServices app_;
-
-  protected:
-    qvtest::SimulatedDevices sim;
-    qvclock::ManualClock& clock;
-    ScriptedPromptService& prompts;
-    QVDebugger& debugger;
-    std::vector<QString>& lines;
+    QVDebugger& debugger = app_.debugger;
     Events events;
     QString debugTexts;
     std::unique_ptr<QWidget> form;
