@@ -3,7 +3,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTextCursor>
+#include <algorithm>
 
 #include "app/core/branding.h"
 #include "app/core/prompt_service.h"
@@ -93,7 +95,33 @@ void DebugForm::Debugger_WritingLine(const QString& s) {
     cursor.movePosition(QTextCursor::End);
     debugText_->setTextCursor(cursor);
     debugText_->insertPlainText(s + kLineBreaks);
-    show();
+    if (!isVisible()) {
+        PlaceOnScreen();
+        show();
+        // The frame the window system adds is known only now.
+        PlaceOnScreen();
+        placed_ = true;
+    }
+}
+
+void DebugForm::PlaceOnScreen() {
+    // Left to itself the window system opens the window anywhere, part of it beyond the screen's
+    // edge; it opens over the main window, within the area the screen leaves free for windows.
+    const QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
+    const QScreen* screen = main ? main->screen() : this->screen();
+    if (!screen) {
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    const QSize frameExtra = frameGeometry().size() - size();
+    resize(size().boundedTo(available.size() - frameExtra));
+    QRect frame(frameGeometry().topLeft(), size() + frameExtra);
+    if (!placed_) {
+        frame.moveCenter(main && main->isVisible() ? main->frameGeometry().center() : available.center());
+    }
+    const int left = std::clamp(frame.left(), available.left(), available.right() + 1 - frame.width());
+    const int top = std::clamp(frame.top(), available.top(), available.bottom() + 1 - frame.height());
+    move(left, top);
 }
 
 void DebugForm::resizeEvent(QResizeEvent* event) {

@@ -61,6 +61,10 @@ class DebugForm : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // At each opening: over the main window the first time, and whole on the screen.
+    void PlaceOnScreen();
+
+    bool placed_ = false;
     QPointer<QVDebugger> debugger;
     QPlainTextEdit* debugText_;
     QPushButton* clearButton_;

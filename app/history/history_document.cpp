@@ -226,6 +226,9 @@ bool History::ReadDocument(const QString& path, Document& document) {
         }
         records.push_back(std::move(record));
     }
+    if (!loader_->CanReplay(records)) {
+        return fail(kFormatError);
+    }
 
     document.records = std::move(records);
     document.position = position;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 class History;
 
@@ -32,4 +33,11 @@ class HistoryLoader {
 
     // A new, empty record for a prefix this loader knows; null for any other prefix.
     virtual std::shared_ptr<UndoableChange> Load(const QString& prefix) = 0;
+    // Whether the records of one document, as read, can be applied one after the other to an empty
+    // document, each where it stands (the redo tail too: the user may redo it). Asked while the file
+    // is read, so a document that cannot be replayed is refused before the open one is given up.
+    virtual bool CanReplay(const std::vector<std::shared_ptr<UndoableChange>>& records) const {
+        (void)records;
+        return true;
+    }
 };

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScopedValueRollback>
+#include <QShowEvent>
 #include <QSlider>
 #include <QTabBar>
 #include <cmath>
@@ -341,8 +342,11 @@ void LumetControl::BuildControls() {
 
     // The history's events.
     connect(history_, &History::Changed, this, [this] { UpdateBlockCount(); });
-    connect(history_, &History::NewFileCreated, this, [this] { tracks_->ZoomToDefault(); });
-    connect(history_, &History::FileOpened, this, [this](const QString&) { tracks_->ZoomToFit(); });
+    connect(history_, &History::NewFileCreated, this, [this] {
+        fitWhenShown_ = false;
+        tracks_->ZoomToDefault();
+    });
+    connect(history_, &History::FileOpened, this, [this](const QString&) { FitOpenedDocument(); });
     connect(history_, &History::ResettingToDefaults, this, [this] { ResetChannelSettings(); });
     connect(history_, &History::Freezing, this, [this] { QVRedraw::LockRedraw(this); });
     connect(history_, &History::Unfreezing, this, [this](bool quick) {
@@ -391,6 +395,23 @@ QSize LumetControl::sizeHint() const {
 void LumetControl::resizeEvent(QResizeEvent* event) {
     EditorControl::resizeEvent(event);
     RunFromEventLoop([this] { ArrangeControls(); });
+}
+
+void LumetControl::FitOpenedDocument() {
+    // A hidden editor is laid out only when it is shown (its resize events wait for that), so a
+    // document opened before the window shows (from the command line) is fitted then.
+    fitWhenShown_ = !isVisible();
+    if (!fitWhenShown_) {
+        tracks_->ZoomToFit();
+    }
+}
+
+void LumetControl::showEvent(QShowEvent* event) {
+    EditorControl::showEvent(event);
+    if (fitWhenShown_) {
+        fitWhenShown_ = false;
+        RunFromEventLoop([this] { tracks_->ZoomToFit(); });
+    }
 }
 
 // The data model.
@@ -833,9 +854,17 @@ void LumetControl::ArrangeControls() {
     zoomOutButton_->setEnabled(editing);
     zoomToFitButton_->setEnabled(editing);
 
-    // The button row takes the main frame's width as it was before this pass moves it.
+    const Box tabs{120, 120, width() * double(Twips::kPerPixel) - 240,
+                   height() * double(Twips::kPerPixel) - 240};
+    Place(tabStrip_, tabs);
+    const Box& placedTabs = BoxOf(tabStrip_);
+    Place(mainFrame_, {240, 600, placedTabs.w - 240, placedTabs.h - 600});
+    const Box main = BoxOf(mainFrame_);
+
+    // The button row spans the main frame as this pass leaves it, so one resize (a maximised window)
+    // shows or hides the block count at once.
     Box control = BoxOf(controlFrame_);
-    control.w = BoxOf(mainFrame_).w;
+    control.w = main.w;
     Place(controlFrame_, control);
     Box label = BoxOf(blockCountLabel_);
     label.x = control.w - label.w;
@@ -843,13 +872,6 @@ void LumetControl::ArrangeControls() {
     Place(blockCountLabel_, label);
     const Box& last = BoxOf(debugDisconnectButton_->isHidden() ? programButton_ : debugDisconnectButton_);
     blockCountLabel_->setVisible(last.x + last.w < label.x);
-
-    const Box tabs{120, 120, width() * double(Twips::kPerPixel) - 240,
-                   height() * double(Twips::kPerPixel) - 240};
-    Place(tabStrip_, tabs);
-    const Box& placedTabs = BoxOf(tabStrip_);
-    Place(mainFrame_, {240, 600, placedTabs.w - 240, placedTabs.h - 600});
-    const Box main = BoxOf(mainFrame_);
 
     Box advancedButton = BoxOf(advancedButton_);
     advancedButton.x = main.w - advancedButton.w;

@@ -158,6 +158,7 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
@@ -183,6 +184,8 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
 
     void TabStrip1_Click();
     void ArrangeControls();
+    // Zoom to Fit for a document just opened, at once or when the editor is first shown after.
+    void FitOpenedDocument();
     void AdvancedButton_Click();
     void ProgramButton_Click();
     void DebugButton_Click();
@@ -232,6 +235,7 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
     // An undo or redo is switching the tab: a setting box that loses the focus records nothing.
     bool switchingForHistory_ = false;
     std::map<const QWidget*, Box> boxes_;
+    bool fitWhenShown_ = false;
 
     History* history_ = nullptr;
     QTabBar* tabStrip_ = nullptr;

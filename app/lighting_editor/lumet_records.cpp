@@ -137,15 +137,36 @@ void LumetUndoableTrackChange::InitializeGroup(LumetControl* target, bool insert
     times_ = times;
 }
 
-void LumetUndoableTrackChange::Insert() {
-    LumetTrack* track = Target(target_).Channel(channel_, isOn_);
+bool LumetUndoableTrackChange::InsertFits(int32_t count) const {
     // Every insertion moves the later segments on by one: the i-th position may be at most one past
     // the end of the track as it is after the i - 1 insertions before it.
-    const int32_t count = track->GetTrackCount();
     for (size_t i = 0; i < positions_.size(); ++i) {
-        if (positions_[i] < 1 || positions_[i] > count + static_cast<int32_t>(i) + 1) {
-            throw LumetRecordError("segment position outside its track");
+        if (positions_[i] < 1 || int64_t{positions_[i]} > int64_t{count} + static_cast<int64_t>(i) + 1) {
+            return false;
         }
+    }
+    return true;
+}
+
+bool LumetUndoableTrackChange::RemoveFits(int32_t count) const {
+    // The positions ascend: the lowest and the highest tell.
+    return positions_.empty() || (positions_.front() >= 1 && positions_.back() <= count);
+}
+
+bool LumetUndoableTrackChange::Follow(LumetSegmentCounts& counts) const {
+    int32_t* count = counts.Of(channel_, isOn_);
+    if (!count || !(inserting_ ? InsertFits(*count) : RemoveFits(*count))) {
+        return false;
+    }
+    const auto n = static_cast<int32_t>(positions_.size());
+    *count += inserting_ ? n : -n;
+    return true;
+}
+
+void LumetUndoableTrackChange::Insert() {
+    LumetTrack* track = Target(target_).Channel(channel_, isOn_);
+    if (!InsertFits(track->GetTrackCount())) {
+        throw LumetRecordError("segment position outside its track");
     }
     for (size_t i = 0; i < positions_.size(); ++i) {
         track->InsertTrack(positions_[i], times_[i], brightnesses_[i]);
@@ -154,7 +175,7 @@ void LumetUndoableTrackChange::Insert() {
 
 void LumetUndoableTrackChange::Remove() {
     LumetTrack* track = Target(target_).Channel(channel_, isOn_);
-    if (!positions_.empty() && (positions_.front() < 1 || positions_.back() > track->GetTrackCount())) {
+    if (!RemoveFits(track->GetTrackCount())) {
         throw LumetRecordError("segment position outside its track");
     }
     // From the highest position down, so the lower ones stay where they are.
@@ -246,6 +267,11 @@ QStringList LumetSegmentChange::PlaceArgs() const {
     return QStringList{Decimal(channel_), IsOnText(isOn_), Decimal(position_)};
 }
 
+bool LumetSegmentChange::Follow(LumetSegmentCounts& counts) const {
+    const int32_t* count = counts.Of(channel_, isOn_);
+    return count && position_ >= 1 && position_ <= *count;
+}
+
 LumetTrackElement& LumetSegmentChange::Segment() const {
     LumetTrack* track = Target(target_).Channel(channel_, isOn_);
     if (position_ < 1 || position_ > track->GetTrackCount()) {
@@ -328,6 +354,25 @@ bool LumetUndoableBrightnessChange::Deserialize(History& history, QString& prefi
     return true;
 }
 
+// Following a document's records.
+
+static_assert(LumetSegmentCounts::kTrackCount == 2 * LumetControl::kChannelCount);
+
+int32_t* LumetSegmentCounts::Of(int32_t channel, bool isOn) {
+    if (channel < 1 || channel > LumetControl::kChannelCount) {
+        return nullptr;
+    }
+    return &counts_[static_cast<size_t>(2 * (channel - 1) + (isOn ? 1 : 0))];
+}
+
+int64_t LumetSegmentCounts::Total() const {
+    int64_t total = 0;
+    for (const int32_t count : counts_) {
+        total += count;
+    }
+    return total;
+}
+
 // Loader.
 
 std::shared_ptr<UndoableChange> LumetHistoryLoader::Load(const QString& prefix) {
@@ -345,4 +390,17 @@ std::shared_ptr<UndoableChange> LumetHistoryLoader::Load(const QString& prefix) 
         return std::make_shared<LumetUndoableTimeChange>();
     }
     return nullptr;
+}
+
+bool LumetHistoryLoader::CanReplay(const std::vector<std::shared_ptr<UndoableChange>>& records) const {
+    // The replay starts from an empty document: the open one is emptied first.
+    LumetSegmentCounts counts;
+    for (const std::shared_ptr<UndoableChange>& record : records) {
+        const auto* lumet = dynamic_cast<const LumetRecord*>(record.get());
+        // The history's marker records change nothing.
+        if (lumet && (!lumet->Follow(counts) || counts.Total() > kSegmentLimit)) {
+            return false;
+        }
+    }
+    return true;
 }

@@ -12,12 +12,15 @@
 //
 // A line read from a file is checked before the record takes it: a channel of the editor (any
 // channel for the simulator's settings, which check their own), positions from 1, strictly
-// ascending within a segment group, and finite numbers. A record whose segments do not exist when
-// it is applied throws LumetRecordError and changes nothing.
+// ascending within a segment group, and finite numbers. The loader then follows the records of the
+// whole file, so that one naming segments that will not exist at its turn refuses the file while it
+// is read. A record whose segments do not exist when it is applied throws LumetRecordError and
+// changes nothing.
 
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -37,12 +40,33 @@ class LumetRecordError : public QVDebug::AssertionFailure {
     using QVDebug::AssertionFailure::AssertionFailure;
 };
 
+// The number of segments in each track of a document while its records are followed in their
+// order without being applied: what a replay of them would meet.
+class LumetSegmentCounts {
+  public:
+    static constexpr int kTrackCount = 12;
+
+    // The count of channel's top (isOn false) or bottom track; null for a channel the editor lacks.
+    int32_t* Of(int32_t channel, bool isOn);
+    // The segments of all tracks.
+    int64_t Total() const;
+
+  private:
+    std::array<int32_t, kTrackCount> counts_{};
+};
+
 // What the editor asks of every lighting record before it is undone or redone.
 class LumetRecord : public UndoableChange {
   public:
     virtual int32_t Channel() const = 0;
     // The setting a text change changes; empty for the segment records.
     virtual QString PropertyName() const { return QString(); }
+    // Changes counts as Redo would change the tracks; false when the record names a segment or a
+    // place its track does not have at that point.
+    virtual bool Follow(LumetSegmentCounts& counts) const {
+        (void)counts;
+        return true;
+    }
 };
 
 class LumetUndoableTextChange final : public LumetRecord {
@@ -88,6 +112,8 @@ class LumetUndoableTrackChange final : public LumetRecord {
                          const std::vector<int32_t>& positions, const std::vector<int32_t>& brightnesses,
                          const std::vector<double>& times);
 
+    bool Follow(LumetSegmentCounts& counts) const override;
+
     bool Inserting() const { return inserting_; }
     bool IsOn() const { return isOn_; }
     const std::vector<int32_t>& Positions() const { return positions_; }
@@ -95,6 +121,9 @@ class LumetUndoableTrackChange final : public LumetRecord {
     const std::vector<double>& Times() const { return times_; }
 
   private:
+    // Whether the positions fit a track of count segments.
+    bool InsertFits(int32_t count) const;
+    bool RemoveFits(int32_t count) const;
     void Insert();
     void Remove();
 
@@ -112,6 +141,7 @@ class LumetUndoableTrackChange final : public LumetRecord {
 class LumetSegmentChange : public LumetRecord {
   public:
     int32_t Channel() const override { return channel_; }
+    bool Follow(LumetSegmentCounts& counts) const override;
 
   protected:
     struct Place {
@@ -171,6 +201,12 @@ class LumetUndoableBrightnessChange final : public LumetSegmentChange {
 
 class LumetHistoryLoader final : public HistoryLoader {
   public:
+    // A document whose tracks would hold more segments than this in all at any point of its replay
+    // is refused: far beyond the controller's 106 blocks, and every segment is a control of its own.
+    static constexpr int64_t kSegmentLimit = 10000;
+
     // A new, empty record for exactly one of the five prefixes; null for anything else.
     std::shared_ptr<UndoableChange> Load(const QString& prefix) override;
+    // Every segment a record names exists at its turn, and the segment limit holds throughout.
+    bool CanReplay(const std::vector<std::shared_ptr<UndoableChange>>& records) const override;
 };

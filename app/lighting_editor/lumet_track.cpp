@@ -40,13 +40,15 @@ void LumetTrack::SetSelected(bool value) {
 }
 
 void LumetTrack::Arrange() {
-    int32_t total = 0;
+    // A hidden track is zoomed with the visible ones but not held to their pixel cap: thousands of
+    // long segments pass 32 bits of twips. The sums are 64-bit, and what reaches a widget is limited.
+    int64_t total = 0;
     float sum = 0;
     for (LumetTrackElement* segment : segments) {
         total += segment->TwipsWidth();
         sum = static_cast<float>(sum + segment->time());
     }
-    int32_t x = total;
+    int64_t x = total;
     const bool enabled = isEnabled();
     for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
         LumetTrackElement* segment = *it;
@@ -54,13 +56,15 @@ void LumetTrack::Arrange() {
         if (segment->isEnabled() != enabled) {
             segment->setEnabled(enabled);
         }
-        if (segment->TwipsLeft() != x || segment->TwipsHeight() != TwipsHeight()) {
-            segment->MoveTwips(x, segment->TwipsTop(), segment->TwipsWidth(), TwipsHeight());
+        const int left = LimitTwips(x);
+        if (segment->TwipsLeft() != left || segment->TwipsHeight() != TwipsHeight()) {
+            segment->MoveTwips(left, segment->TwipsTop(), segment->TwipsWidth(), TwipsHeight());
         }
     }
     timeLimit_ = sum;
-    if (total != contentWidth_) {
-        contentWidth_ = total;
+    const int32_t width = LimitTwips(total);
+    if (width != contentWidth_) {
+        contentWidth_ = width;
         emit ContentWidthChanged();
     }
 }

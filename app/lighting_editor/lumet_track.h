@@ -54,8 +54,9 @@ class LumetTrack : public TwipsWidget {
     Q_INVOKABLE int32_t InsertTrack(int32_t before, double time = -1, int32_t brightness = -1);
     bool Binary() const { return binary_; }
     void SetBinary(bool value);
+    // The sum of the segments' widths at the last Arrange, at most kMaxTwips.
     int32_t ContentWidth() const { return contentWidth_; }
-    // The ContentWidth that TimeScale = scale would give, without resizing anything.
+    // The sum of the widths that TimeScale = scale would give (not limited), without resizing anything.
     int64_t ContentWidthAt(float scale) const;
     // Removes the segment at 1..count; any other position does nothing and writes a debug line.
     Q_INVOKABLE void RemoveTrack(int32_t index);

@@ -264,8 +264,8 @@ bool LumetTrackElement::ShowTime(double t) {
 
 int LumetTrackElement::WidthFromTime(float timeScale, double t) {
     const double w = std::nearbyint(static_cast<double>(timeScale) * t);
-    // Far beyond any real width, but the integer must not overflow.
-    return static_cast<int>(std::fmax(0.0, std::fmin(w, 2.0e9)));
+    // Far beyond any real width, but the integer must not overflow nor the widget outgrow Qt.
+    return static_cast<int>(std::fmax(0.0, std::fmin(w, double{kMaxTwips})));
 }
 
 void LumetTrackElement::SetWidthFromTime(double t) {

@@ -4,6 +4,18 @@
 // on its own, so two widgets that share an edge in twips share it in pixels at every scale.
 
 #include <QWidget>
+#include <algorithm>
+#include <cstdint>
+
+#include "app/core/twips.h"
+
+// The longest edge or length in twips a widget takes: Qt keeps widget sizes to QWIDGETSIZE_MAX pixels.
+inline constexpr int kMaxTwips = QWIDGETSIZE_MAX * Twips::kPerPixel;
+
+// A length worked out in 64 bits, kept within 0..kMaxTwips for a widget.
+inline int LimitTwips(int64_t twips) {
+    return static_cast<int>(std::clamp<int64_t>(twips, 0, kMaxTwips));
+}
 
 class TwipsWidget : public QWidget {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "app/core/qv_debug.h"
@@ -95,6 +96,42 @@ TEST_F(DebugOutput, WindowOpensAtTheFirstLineAndClearStartsAtTheTop) {
 
     form.Done();
     EXPECT_FALSE(form.isVisible());
+}
+
+// The window opens over its main window, but whole on the screen wherever the main window sits.
+TEST_F(DebugOutput, WindowOpensWholeOnTheScreen) {
+    UseDebugSwitch(true);
+    QVDebugger debugger;
+    QVDebug::SetDebugger(&debugger);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* where;
+        QRect main;
+    };
+    const Case cases[] = {
+        {"middle", QRect(screen.center() - QPoint(200, 150), QSize(400, 300))},
+        {"bottom edge", QRect(screen.left() + 100, screen.bottom() - 100, 400, 300)},
+        {"right edge", QRect(screen.right() - 100, screen.top() + 100, 400, 300)},
+        {"above and left", QRect(screen.left() - 300, screen.top() - 250, 400, 300)},
+        {"larger than the screen", QRect(screen.topLeft(), screen.size() * 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        QWidget main;
+        main.setGeometry(c.main);
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        DebugForm form(&main);
+        form.SetDebugger(&debugger);
+        QVDebug::DebugWriteLine(QStringLiteral("Connected. Requesting EEPROM."));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_TRUE(screen.contains(form.frameGeometry()))
+            << form.frameGeometry().x() << "," << form.frameGeometry().y() << " "
+            << form.frameGeometry().width() << "x" << form.frameGeometry().height();
+        if (screen.contains(main.frameGeometry())) {
+            EXPECT_EQ(form.frameGeometry().center(), main.frameGeometry().center());
+        }
+    }
 }
 
 TEST_F(DebugOutput, ResizeKeepsTheTextBoxInsideTheWindow) {

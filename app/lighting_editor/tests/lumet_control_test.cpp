@@ -522,9 +522,29 @@ TEST_F(LumetControlTest, DebugButtonsAndTheBlockCountLabelShareTheButtonRow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         c.control->resize(c.width, 500);
-        c.control->resize(c.width, 501);  // the row takes the frame's width of the pass before
         EXPECT_EQ(!c.control->BlockCountLabel()->isHidden(), c.shown);
     }
+}
+
+// One resize of the window (maximising it, restoring it) shows or hides the label at once, with the
+// row's debug buttons too.
+TEST_F(LumetControlTest, TheBlockCountLabelFollowsOneResizeOfTheWindow) {
+    app_.ApplySwitches(QString(), true);
+    QWidget window;
+    auto* debugEditor = new LumetControl(&window);
+    app_.ApplySwitches();
+    window.resize(800, 500);
+    debugEditor->resize(window.size());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(debugEditor->BlockCountLabel()->isHidden());
+
+    debugEditor->resize(1200, 700);
+    EXPECT_FALSE(debugEditor->BlockCountLabel()->isHidden());
+    EXPECT_EQ(debugEditor->BlockCountLabel()->geometry().right() + 1,
+              debugEditor->findChild<QWidget*>(QStringLiteral("ControlFrame"))->width());
+    debugEditor->resize(800, 500);
+    EXPECT_TRUE(debugEditor->BlockCountLabel()->isHidden());
 }
 
 }  // namespace

@@ -300,3 +300,124 @@ TEST_F(LumetRecords, DamagedDocumentLeavesTheOpenDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+// A "LumetTrackInsert" line of count segments from position first on, each of brightness 50 and 1 s.
+Line InsertLine(const char* channel, const char* isOn, int first, int count) {
+    Line line{"LumetTrackInsert", channel, isOn};
+    for (int i = 0; i < count; ++i) {
+        line.push_back(std::to_string(first + i));
+        line.push_back("50");
+        line.push_back("1");
+    }
+    return line;
+}
+
+Line RemoveLine(const char* channel, const char* isOn, int first, int count) {
+    Line line = InsertLine(channel, isOn, first, count);
+    line[0] = "LumetTrackRemove";
+    return line;
+}
+
+// A file whose records name segments that do not exist at their turn of the replay, or whose tracks
+// would hold more segments than the limit at some point, is refused while it is read: the open
+// document stays with its path, its records and its unsaved change.
+TEST_F(LumetRecords, UnreplayableDocumentLeavesTheOpenDocumentWithItsChanges) {
+    const QString good = Path("good.lumet");
+    lumettest::WriteLines(good,
+                          {{"Lumet", "1", "1", "0", "1"}, {"LumetTrackInsert", "2", "1", "1", "40", "1"}});
+    ASSERT_TRUE(history().OpenHistory(good));
+    auto change = std::make_shared<LumetUndoableTimeChange>();
+    change->Initialize(editor, 2, true, 1, 1, 2);
+    history().Record(change);
+    ASSERT_TRUE(history().SaveDirty());
+
+    struct Case {
+        const char* what;
+        std::vector<Line> file;
+    };
+    const Case cases[] = {
+        {"time of segment 3 of an empty track",
+         {{"Lumet", "1", "1", "0", "1"}, {"LumetTime", "1", "0", "3", "1", "2"}}},
+        {"removal of a missing segment",
+         {{"Lumet", "1", "1", "0", "1"}, {"LumetTrackRemove", "1", "0", "1", "50", "1"}}},
+        {"insertion past the end",
+         {{"Lumet", "1", "1", "0", "1"}, {"LumetTrackInsert", "1", "0", "2", "50", "1"}}},
+        {"second segment of a group past the end",
+         {{"Lumet", "1", "1", "0", "1"}, {"LumetTrackInsert", "1", "0", "1", "50", "1", "3", "50", "1"}}},
+        // The open document has this segment; the file's replay starts from an empty one.
+        {"segment only the open document has",
+         {{"Lumet", "1", "1", "0", "1"}, {"LumetBrightness", "2", "1", "1", "40", "90"}}},
+        {"removal beyond the segments inserted before",
+         {{"Lumet", "2", "2", "0", "1"}, InsertLine("4", "0", 1, 2), RemoveLine("4", "0", 2, 2)}},
+        // The user can redo the tail, so it is followed too.
+        {"redo tail naming a missing segment",
+         {{"Lumet", "2", "1", "0", "1"}, InsertLine("1", "0", 1, 1), {"LumetTime", "1", "0", "2", "1", "2"}}},
+        {"more segments than the limit in one record",
+         {{"Lumet", "1", "0", "0", "1"}, InsertLine("1", "0", 1, 10001)}},
+        {"more segments than the limit in all tracks for a while",
+         {{"Lumet", "3", "3", "0", "1"},
+          InsertLine("1", "0", 1, 5000),
+          InsertLine("6", "1", 1, 5001),
+          RemoveLine("6", "1", 1, 5001)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.Clear();
+        const QString path = Path("unreplayable.lumet");
+        lumettest::WriteLines(path, c.file);
+        prompts.AnswerMessage(QMessageBox::No);  // the changes are not saved first
+        EXPECT_FALSE(history().OpenHistory(path));
+        EXPECT_EQ(
+            prompts.MessageTexts(),
+            (std::vector<QString>{QStringLiteral("Changes have been made. Would you like to save them?"),
+                                  QStringLiteral("Can't understand the file format.")}));
+        EXPECT_EQ(history().savePath(), good);
+        EXPECT_TRUE(history().SaveDirty());
+        EXPECT_EQ(history().Length(), 2);
+        EXPECT_EQ(SegmentsOf(editor->Channel(2, true)), (Segments{{40, 2}}));
+        EXPECT_EQ(editor->Channel(1, false)->GetTrackCount(), 0);
+    }
+    // What stayed is the document: its undo still works.
+    history().Undo();
+    EXPECT_EQ(SegmentsOf(editor->Channel(2, true)), (Segments{{40, 1}}));
+}
+
+// Records that reach the edges of their tracks at their turn open, and save back line for line.
+TEST_F(LumetRecords, DocumentAtTheEdgesOfItsTracksRoundTrips) {
+    const std::vector<Line> lines = {
+        {"Lumet", "8", "5", "0", "1"},
+        // 1, 2, 3 into an empty track: each one past the end as it is then.
+        {"LumetTrackInsert", "1", "0", "1", "10", "1", "2", "20", "1", "3", "30", "1"},
+        {"LumetTrackInsert", "1", "0", "4", "40", "1"},
+        {"LumetTime", "1", "0", "4", "1", ".5"},
+        {"LumetTrackRemove", "1", "0", "1", "10", "1", "4", "40", ".5"},
+        {"LumetTrackRemove", "1", "0", "1", "20", "1", "2", "30", "1"},
+        // The redo tail: the segment it changes exists only after the tail's own insertion.
+        {"LumetTrackInsert", "1", "0", "1", "60", "1"},
+        {"LumetBrightness", "1", "0", "1", "60", "70"},
+        {"LumetTrackRemove", "1", "0", "1", "70", "1"},
+    };
+    const QString original = Path("edges.lumet");
+    lumettest::WriteLines(original, lines);
+    ASSERT_TRUE(history().OpenHistory(original));
+    EXPECT_TRUE(prompts.MessageTexts().empty());
+    EXPECT_EQ(editor->Channel(1, false)->GetTrackCount(), 0);
+    history().Redo();
+    history().Redo();
+    EXPECT_EQ(SegmentsOf(editor->Channel(1, false)), (Segments{{70, 1}}));
+    history().Undo();
+    history().Undo();
+
+    const QString copy = Path("edges-copy.lumet");
+    ASSERT_TRUE(SaveAs(copy));
+    EXPECT_EQ(lumettest::ReadLines(copy), lines);
+    history().NewHistory();
+    ASSERT_TRUE(history().OpenHistory(copy));
+    EXPECT_EQ(history().Length(), 8);
+    EXPECT_TRUE(history().CanRedo());
+    EXPECT_EQ(editor->Channel(1, false)->GetTrackCount(), 0);
+}
+
+}  // namespace

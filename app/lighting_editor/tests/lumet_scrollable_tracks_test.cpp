@@ -158,6 +158,35 @@ TEST_F(LumetScrollableTracksTest, TheWidestTrackStaysUnder16383Pixels) {
     EXPECT_EQ(view->track(2)->TimeScale(), view->TimeScale());
 }
 
+// Only the visible tracks hold the scale to the pixel cap: a hidden track of 3000 segments of 2.5 s
+// is 2.3e9 twips long at the largest scale, past 32 bits. Its lengths stay whole and within what a
+// widget takes (the sanitizer build reports any overflow on the way), also once it is shown.
+TEST_F(LumetScrollableTracksTest, ZoomOverALongHiddenTrack) {
+    Build(4800, 3000, 12, {1, 2});
+    Fill(1, 1, 0.01);
+    Fill(3, 3000, 2.5);
+    for (int i = 0; i < 7; ++i) {
+        view->ZoomIn();
+    }
+    ASSERT_EQ(view->TimeScale(), LumetScrollableTracks::kMaxTimeScale);
+    LumetTrack* hidden = view->track(3);
+    EXPECT_EQ(hidden->ContentWidth(), kMaxTwips);
+    EXPECT_EQ(hidden->GetTrackLeft(2), 768000);
+    int previous = 0;
+    for (int32_t i = 1; i <= hidden->GetTrackCount(); ++i) {
+        const int left = hidden->GetTrackLeft(i);
+        ASSERT_GE(left, previous) << i;
+        ASSERT_LE(left, kMaxTwips) << i;
+        previous = left;
+    }
+
+    view->SetTrackVisible(3, true);
+    EXPECT_EQ(view->ContentWidthTwips(), kMaxTwips);
+    EXPECT_LE(hidden->width(), QWIDGETSIZE_MAX);
+    view->ScrollBar()->setValue(view->ScrollBar()->maximum());
+    EXPECT_EQ(view->ScrollOffset(), kMaxTwips - 4800);
+}
+
 TEST_F(LumetScrollableTracksTest, ScrollArithmetic) {
     Build(4800, 3000, 12, {1, 2});
     ShowWindow();

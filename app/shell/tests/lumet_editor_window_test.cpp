@@ -26,6 +26,7 @@
 #include "app/link/editor_factory.h"
 #include "app/shell/default_control.h"
 #include "app/shell/shell_screens.h"
+#include "app/shell/startup.h"
 #include "app/shell/tests/frame_fixture.h"
 #include "platform/d2xxsim/lumet_device.h"
 
@@ -208,6 +209,46 @@ TEST_F(LumetInMainWindow, DocumentsRoundTripThroughTheFileAndEditMenus) {
     EXPECT_FALSE(reopened->historyObject()->SaveDirty());
     EXPECT_TRUE(Item("mnuEditUndo")->isEnabled());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Lumet - ") + path);
+}
+
+// A document named on the command line opens fitted to the track view, as the same document opened
+// from the File menu of the shown window does.
+TEST_F(LumetInMainWindow, ADocumentOnTheCommandLineOpensFittedLikeOneFromTheFileMenu) {
+    // 20 s on channel 1's top track, far wider than the view at the default scale.
+    Open();
+    LumetControl* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    editor->Tracks()->SetSelectedIndex(1);
+    for (int i = 0; i < 20; ++i) {
+        QTest::mouseClick(editor->AddButton(), Qt::LeftButton);
+    }
+    const QString path = QString::fromStdString((Home() / "long show.lumet").string());
+    prompts.AnswerFile(FileAnswer{path, 1});
+    Item("mnuFileSaveAs")->trigger();
+    prompts.AnswerFile(FileAnswer{path, 1});
+    Item("mnuFileOpen")->trigger();
+    const LumetScrollableTracks* tracks = editor->Tracks();
+    const float fromMenu = tracks->TimeScale();
+    EXPECT_LT(fromMenu, LumetScrollableTracks::kDefaultTimeScale);
+    EXPECT_LE(tracks->ContentWidthTwips(), tracks->ContainerWidth());
+    EXPECT_GT(tracks->ContentWidthTwips(), tracks->ContainerWidth() / 2);
+    form.reset();
+    DeleteLaterNow();
+
+    // The program's own start with the path as its command line.
+    ASSERT_TRUE(Startup::Main(QStringLiteral("\"") + path + QStringLiteral("\""), factory_));
+    MainForm* window = Startup::GlobalMainForm();
+    ASSERT_NE(window, nullptr);
+    window->UpdateTimer()->stop();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* started = qobject_cast<LumetControl*>(window->UI());
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(started->historyObject()->savePath(), path);
+    EXPECT_EQ(started->Tracks()->TimeScale(), fromMenu);
+    EXPECT_LE(started->Tracks()->ContentWidthTwips(), started->Tracks()->ContainerWidth());
+    window->close();
+    DeleteLaterNow();
+    EXPECT_EQ(Startup::GlobalMainForm(), nullptr);
 }
 
 }  // namespace
