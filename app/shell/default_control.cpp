@@ -7,6 +7,7 @@
 
 #include "app/core/branding.h"
 #include "app/core/branding_form.h"
+#include "app/core/editor_class_names.h"
 #include "app/core/event_entry.h"
 #include "app/core/picture_box.h"
 #include "app/core/qv_utilities.h"

@@ -6,7 +6,6 @@
 
 #include <QString>
 
-#include "app/core/editor_class_names.h"
 #include "app/link/editor_control.h"
 
 class PictureBox;
@@ -16,8 +15,6 @@ class QLabel;
 class DefaultControl : public EditorControl {
     Q_OBJECT
   public:
-    static constexpr QLatin1StringView kClassName = EditorClass::kDefault;
-
     explicit DefaultControl(QWidget* parent = nullptr);
 
     void ProcessPacket(QVPacket& packet) override { (void)packet; }

@@ -5,7 +5,6 @@
 
 #include <QString>
 
-#include "app/core/editor_class_names.h"
 #include "app/link/editor_control.h"
 
 class QLabel;
@@ -14,8 +13,6 @@ class QPushButton;
 class ProgrammerControl : public EditorControl {
     Q_OBJECT
   public:
-    static constexpr QLatin1StringView kClassName = EditorClass::kProgrammer;
-
     explicit ProgrammerControl(QWidget* parent = nullptr);
 
     void ProcessPacket(QVPacket& packet) override { (void)packet; }

@@ -21,7 +21,6 @@
 #include <map>
 #include <vector>
 
-#include "app/core/editor_class_names.h"
 #include "app/lighting_editor/programmer/lumet_programmer.h"
 #include "app/lighting_editor/simulator/lumet_simulator_control.h"
 #include "app/link/editor_control.h"
@@ -42,7 +41,6 @@ class UndoableChange;
 class LumetControl : public EditorControl, public LumetSimulatorHost {
     Q_OBJECT
   public:
-    static constexpr QLatin1StringView kClassName = EditorClass::kLumet;
     static constexpr int32_t kChannelCount = 6;
     // The controller's capacity in blocks; the label turns red beyond it.
     static constexpr int32_t kBlockCapacity = LumetProgrammer::kMaxBlocks;

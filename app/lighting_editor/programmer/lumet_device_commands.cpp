@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/core/editor_class_names.h"
 #include "app/core/prompt_service.h"
 #include "app/core/qv_debug.h"
 #include "app/lighting_editor/programmer/lumet_programming.h"
@@ -86,7 +87,7 @@ void LumetDeviceCommands::DumpEeprom() {
     // The command lets the connection go at its end, also when the last reply never comes, so the
     // device is not kept greeted.
     DeviceCommand command(link);
-    if (command.Connect(LumetProgrammer::kClassName) != DeviceCommand::Connection::Connected) {
+    if (command.Connect(EditorClass::kLumet) != DeviceCommand::Connection::Connected) {
         WriteDebug(QStringLiteral("Couldn't connect."));
         return;
     }

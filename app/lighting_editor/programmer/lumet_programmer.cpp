@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/core/editor_class_names.h"
 #include "app/link/qv_comm_link.h"
 #include "platform/clock/ms_clock.h"
 
@@ -69,7 +70,7 @@ void LumetProgrammer::BeginProgramming(QWidget* form, const LumetProgramTracks& 
     }
 
     QVCommLink& link = QVComm::CommLink();
-    if (!link.Connect(kClassName)) {
+    if (!link.Connect(EditorClass::kLumet)) {
         // A link that reached another product still maintains its connection: let it go, so the
         // device is not kept greeted after the run.
         if (link.MaintainConnection()) {

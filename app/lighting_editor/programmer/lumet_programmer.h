@@ -22,7 +22,6 @@
 #include <functional>
 #include <vector>
 
-#include "app/core/editor_class_names.h"
 #include "app/link/qv_buffer.h"
 
 class LumetScrollableTracks;
@@ -43,8 +42,6 @@ using LumetChannelValues = std::array<int32_t, 6>;
 class LumetProgrammer : public QObject {
     Q_OBJECT
   public:
-    // The class the link must reach before anything is sent.
-    static constexpr QLatin1StringView kClassName = EditorClass::kLumet;
     static constexpr int32_t kMaxBlocks = 106;
     static constexpr uint32_t kReplyWindowMs = 750;
     static constexpr int32_t kRequestChannel = 148;

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "app/core/branding.h"
+#include "app/core/editor_class_names.h"
 #include "app/core/picture_box.h"
 #include "app/history/history.h"
 #include "app/lighting_editor/editor/lumet_control.h"
@@ -119,7 +120,7 @@ TEST_F(LumetInMainWindow, AttachedLumetIsIdentifiedAndHostsTheLightingEditor) {
     }
     DeleteLaterNow();
     ASSERT_NE(Editor(), nullptr);
-    EXPECT_EQ(link().Class(), LumetControl::kClassName);
+    EXPECT_EQ(link().Class(), EditorClass::kLumet);
 }
 
 // "Program" writes the editor's tracks and settings into the attached Lumet; the programming window
