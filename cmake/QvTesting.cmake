@@ -1,14 +1,19 @@
 include(GoogleTest)
 
-# qv_add_gtest(<name> SOURCES <files...> LIBS <targets...> [QT] [PREFIX <text>])
+# qv_add_gtest(<name> SOURCES <files...> LIBS <targets...> [QT] [PREFIX <text>] [TIMEOUT <seconds>])
 # Builds a GoogleTest binary into build/bin and registers its cases with CTest. The main comes from
 # tools/testsupport: QT gives one that runs the cases inside a QApplication on the offscreen platform.
 # Discovery runs at test time so a build never executes test code. PREFIX goes before every case name
-# (for one test source built twice, e.g. once per edition).
+# (for one test source built twice, e.g. once per edition). TIMEOUT: how long CTest lets one case run
+# before it counts as hung, far beyond what the slowest case takes under the sanitizer on a busy
+# machine (600 s; the slowest take about 10 s there on a quiet machine, twenty times that on a busy one).
 function(qv_add_gtest name)
-  cmake_parse_arguments(ARG "QT" "PREFIX" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "PREFIX;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT QV_BUILD_TESTS)
     return()
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_QT)
@@ -17,7 +22,7 @@ function(qv_add_gtest name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_test_main)
   endif()
   gtest_discover_tests(${name} TEST_PREFIX "${ARG_PREFIX}" DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # qv_add_edition_gtests(<name> SOURCES <files...> LIBS <targets...> [QT] [DEPENDS <targets...>])

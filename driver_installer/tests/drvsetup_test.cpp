@@ -96,7 +96,7 @@ TEST_F(Drvsetup, StartsTheInstallerOfTheSystemFamilyOnceAndEndsAfterIt) {
         EXPECT_TRUE(form.isVisible());
         EXPECT_FALSE(form.HasEnded());
 
-        ASSERT_TRUE(ended.wait(20000));
+        ASSERT_TRUE(ended.wait(60000));
         // The window closed only after the installer had ended, although it failed, and it was
         // started exactly once.
         EXPECT_EQ(ReadFile(log_), c.expected);
@@ -125,7 +125,7 @@ TEST_F(Drvsetup, ShowsASmallBorderlessCentredNotice) {
     EXPECT_EQ(notice->alignment(), Qt::AlignCenter);
     EXPECT_TRUE(notice->isVisible());
 
-    ASSERT_TRUE(ended.wait(20000));
+    ASSERT_TRUE(ended.wait(60000));
 }
 
 TEST_F(Drvsetup, AnInstallerThatCannotStartShowsTheErrorAndEnds) {

@@ -97,7 +97,7 @@ TEST_F(Hyperlink, HoverPressAndLeaveChangeColourAndPointer) {
     link->UpdateHighlight();
     Outside();
     // The timer notices that the pointer left, without any mouse move over the control.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return TextColor(*link) == HyperlinkControl::kNormal; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return TextColor(*link) == HyperlinkControl::kNormal; }, 60000));
     EXPECT_EQ(link->Label()->cursor().shape(), Qt::ArrowCursor);
     EXPECT_FALSE(link->HighlightTimerHack()->isActive());
 }

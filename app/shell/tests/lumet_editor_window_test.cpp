@@ -344,6 +344,9 @@ TEST_F(LumetInMainWindow, TripPointSliderShowsWhatIsStoredAndProgrammed) {
     History* history = editor->historyObject();
     for (const bool focused : {false, true}) {
         SCOPED_TRACE(focused ? "focused" : "not focused");
+        // The programming window of the turn before took the activation with it.
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
         if (focused) {
             slider->setFocus(Qt::TabFocusReason);
         } else {

@@ -329,7 +329,7 @@ TEST_F(MainWindow, TimerStepsTheLinkEvery50Ms) {
     MainForm& window = MakeForm();
     EXPECT_EQ(window.UpdateTimer()->interval(), 50);
     window.UpdateTimer()->start();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sim.Line(chip).open == 1; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sim.Line(chip).open == 1; }, 60000));
     EXPECT_TRUE(link().IsConnected());
 }
 

@@ -32,7 +32,7 @@ TEST_F(ReinstallDrivers, RestartMessageFollowsOnlyAStartedInstaller) {
               QStringLiteral("You will need to restart Wyndle to use the newly installed drivers."));
     EXPECT_EQ(restart.title, QStringLiteral("Restart Needed"));
     EXPECT_EQ(restart.icon, PromptIcon::Information);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(marker); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(marker); }, 60000));
 
     // Without an installer only the failure is reported.
     std::filesystem::remove(installer);

@@ -6,23 +6,21 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/qvlib/qvlib.h"
+#include "library/linefile/tests/child_guard.h"
 #include "tools/testsupport/test_support.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -39,6 +37,9 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using Line = std::vector<std::u16string>;
 using Lines = std::vector<Line>;
+using linefiletest::ChildEnd;
+using linefiletest::ChildRun;
+using linefiletest::RunInChild;
 
 Bytes ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -168,42 +169,6 @@ std::vector<std::string> FolderEntries(const fs::path& folder) {
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-struct ChildRun {
-    int exitCode = -1;  // -1 when the child was killed or crashed
-    bool timedOut = false;
-    long peakKilobytes = 0;
-};
-
-// Runs body in a child process, which is killed when it takes longer than limit; its exit code is
-// body's result. Outside the sanitizer, which needs the address space, the child's memory is capped
-// so that a runaway cannot take the machine's.
-ChildRun RunInChild(const std::function<int()>& body, std::chrono::seconds limit = std::chrono::seconds(30)) {
-    const pid_t child = fork();
-    if (child == 0) {
-#ifndef QV_UNDER_ASAN
-        const rlimit cap{1ul << 30, 1ul << 30};
-        setrlimit(RLIMIT_AS, &cap);
-#endif
-        _exit(body());
-    }
-    ChildRun run;
-    int status = 0;
-    rusage usage{};
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (wait4(child, &status, WNOHANG, &usage) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            wait4(child, &status, 0, &usage);
-            run.timedOut = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    run.exitCode = !run.timedOut && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.peakKilobytes = usage.ru_maxrss;
-    return run;
 }
 
 // Loads path in a child process after the good file was loaded. The exit code is the load's status,
@@ -417,15 +382,15 @@ constexpr gid_t kNoGroup = 65534;
 // root); its exit code is the status. prepare runs in the child first.
 int32_t SaveAsUnprivilegedUser(
     const fs::path& path, const std::function<void()>& prepare = [] {}) {
-    return RunInChild([&] {
-               if (geteuid() == 0 &&
-                   (setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 || setuid(kNobody) != 0)) {
-                   return 100;
-               }
-               prepare();
-               return static_cast<int>(QVLib::SerWriteSave(path.c_str()));
-           })
-        .exitCode;
+    const ChildRun run = RunInChild([&] {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 || setuid(kNobody) != 0)) {
+            return 100;
+        }
+        prepare();
+        return static_cast<int>(QVLib::SerWriteSave(path.c_str()));
+    });
+    EXPECT_EQ(run.end, ChildEnd::kExited) << run;
+    return run.exitCode;
 }
 
 TEST(LineFile, AFailedSaveLeavesTheOldFile) {
@@ -554,8 +519,8 @@ TEST(LineFile, HugeDataIsRefusedBeforeItFillsTheMemory) {
         SCOPED_TRACE(c.name);
         WriteLineStream(path, c.fill);
         const ChildRun run = LoadInChild(path, c.lines);
-        EXPECT_FALSE(run.timedOut);
-        EXPECT_EQ(run.exitCode, c.status);
+        EXPECT_EQ(run.end, ChildEnd::kExited) << run;
+        EXPECT_EQ(run.exitCode, c.status) << run;
 #ifndef QV_UNDER_ASAN
         EXPECT_LT(run.peakKilobytes, 512 * 1024);
 #endif
@@ -624,8 +589,8 @@ TEST(LineFile, ReadLinesGiveTheirArgumentsInAnyOrderWithinLittleMemory) {
         QVLib::SerLineArgGet(kArguments - 1, last.address());
         return first.units() == u"A" && middle.units().empty() && last.units() == u"Z" ? 0 : 3;
     });
-    EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.end, ChildEnd::kExited) << run;
+    EXPECT_EQ(run.exitCode, 0) << run;
 #ifndef QV_UNDER_ASAN
     EXPECT_LT(run.peakKilobytes, 512 * 1024);
 #endif
@@ -682,8 +647,8 @@ TEST(LineFile, OnlyRegularFilesAreRead) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const ChildRun run = LoadInChild(c.path, c.lines);
-        EXPECT_FALSE(run.timedOut);
-        EXPECT_EQ(run.exitCode, c.status);
+        EXPECT_EQ(run.end, ChildEnd::kExited) << run;
+        EXPECT_EQ(run.exitCode, c.status) << run;
     }
 }
 

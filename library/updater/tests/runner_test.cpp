@@ -245,7 +245,8 @@ TEST_F(Runner, StopAgainstAStalledServerReturnsAfterTheCurrentStep) {
     const auto waited = Clock::now() - before;
     EXPECT_FALSE(async->IsRunning());
     // Each step waits at most one second for the network; the transfer itself would wait a minute.
-    EXPECT_LT(waited, std::chrono::seconds(10));
+    // Half of that leaves a busy machine room and still tells the two apart.
+    EXPECT_LT(waited, std::chrono::seconds(30));
     async.reset();  // ends the transfer and frees its handles
 }
 

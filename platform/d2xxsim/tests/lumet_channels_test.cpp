@@ -238,7 +238,7 @@ TEST_F(LumetChannels, ADelayedReplyComesLate) {
     const auto start = Clock::now();
     Send({6, {255}});
     std::vector<Received> replies;
-    while (replies.empty() && Clock::now() - start < std::chrono::seconds(10)) {
+    while (replies.empty() && Clock::now() - start < std::chrono::seconds(60)) {
         replies = ReceiveAll();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -203,7 +203,7 @@ TEST_F(Simulator, ADelayedReplyHoldsBackTheOnesAfterIt) {
     QVLib::SendPacket(127, nullptr, 0);
     QVLib::SendPacket(127, nullptr, 0);
     int received = 0;
-    while (received < 2 && Clock::now() - start < std::chrono::seconds(10)) {
+    while (received < 2 && Clock::now() - start < std::chrono::seconds(60)) {
         if (ReceiveOne().channel == 126) {
             if (received++ == 0) {
                 EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(300));
@@ -339,7 +339,7 @@ TEST_F(Simulator, APacedLineTakesItsTime) {
     ASSERT_EQ(QVLib::SendHello(125), -1);
     Received id;
     for (const auto start = Clock::now();
-         id.channel == -1 && Clock::now() - start < std::chrono::seconds(10);) {
+         id.channel == -1 && Clock::now() - start < std::chrono::seconds(60);) {
         id = ReceiveOne();
     }
     EXPECT_EQ(id.payload, (Bytes{100, 1, 1, 0, 102}));
@@ -352,7 +352,7 @@ TEST_F(Simulator, APacedLineTakesItsTime) {
         QVLib::SendPacket(127, nullptr, 0);
     }
     int acknowledgements = 0;
-    while (acknowledgements < 10 && Clock::now() - start < std::chrono::seconds(10)) {
+    while (acknowledgements < 10 && Clock::now() - start < std::chrono::seconds(60)) {
         acknowledgements += ReceiveOne().channel == 126;
     }
     EXPECT_EQ(acknowledgements, 10);

@@ -101,7 +101,7 @@ class DriverPackage : public ::testing::Test {
         process.start(QString::fromStdString((qvtest::BinDir() / "Drivers/FTDI/WinNT/DPInstx86").string()),
                       arguments);
         Outcome run;
-        if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
             ADD_FAILURE() << "the installer did not end normally";
             return run;
         }

@@ -29,7 +29,7 @@ bool RunLater(Body body) {
     std::thread later([&] { result = body() ? 1 : 0; });
     QElapsedTimer timer;
     timer.start();
-    while (result < 0 && timer.elapsed() < 10000) {
+    while (result < 0 && timer.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     later.join();
