@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "app/core/editor_class_names.h"
+
 // QV_EDITION_MAKER selects the maker's own edition; without it this is Pellmark's Wyndle edition.
 // QV_BRAND_URL is the brand's web address, an edition setting of the build.
 
@@ -12,13 +14,13 @@ const QString MakerName = QStringLiteral("Quorvane Works");
 const QString BrandName = QStringLiteral("Quorvane Works");
 const QString ManufacturerID = QStringLiteral("QV");
 const QString ProductName = QStringLiteral("Lumet");
-const QString DefaultClass = QStringLiteral("Tavrel.LumetControl");
+const QString DefaultClass = EditorClass::kLumet;
 const QString CompanyName = MakerName;
 #else
 const QString BrandName = QStringLiteral("Pellmark");
 const QString ManufacturerID = QStringLiteral("PK");
 const QString ProductName = QStringLiteral("Wyndle");
-const QString DefaultClass = QStringLiteral("Tavrel.WyndleControl");
+const QString DefaultClass = EditorClass::kWyndle;
 const QString CompanyName = QStringLiteral("Pellmark Studios");
 #endif
 const QString ProgramVersion = QStringLiteral("1.0.0.502");

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/core/branding.h"
+#include "app/core/editor_class_names.h"
 #include "app/core/qv_debug.h"
 #include "app/core/startup_switches.h"
 #include "app/link/qv_products.h"
@@ -23,8 +24,6 @@ constexpr int32_t kHousekeepingChannel = 1;
 constexpr int32_t kExitAcknowledgeChannel = 126;
 constexpr int32_t kExitRequestChannel = 127;
 
-const QString kProgrammerClass = QStringLiteral("Tavrel.ProgrammerControl");
-
 void Debug(const QString& line) {
     QVDebug::DebugWriteLine(line);
 }
@@ -42,7 +41,7 @@ QString FromBstr(const qvstr::OwnedBstr& text) {
 
 QVCommLink::QVCommLink(QObject* parent)
     : QObject(parent),
-      class_(Startup::IsProgramMode() ? QStringLiteral("Tavrel.DefaultControl") : Branding::DefaultClass) {}
+      class_(Startup::IsProgramMode() ? QString(EditorClass::kDefault) : Branding::DefaultClass) {}
 
 void QVCommLink::ResetDevice() {
     if (!connected) {
@@ -205,7 +204,7 @@ void QVCommLink::SelectDevice() {
         } else if (Startup::IsProgramMode()) {
             negotiate = false;
             chosen = i;
-            SetClass(kProgrammerClass);
+            SetClass(EditorClass::kProgrammer);
         }
     }
     if (chosen != -1) {

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include "app/core/branding.h"
+#include "app/core/editor_class_names.h"
 #include "app/core/program_path.h"
 #include "app/core/qv_debug.h"
 #include "app/link/qv_buffer.h"
@@ -162,7 +163,7 @@ void QVProductProfile::RegisterFileAssociations() const {
 }
 
 QVProductList::QVProductList() {
-    AddProduct(QStringLiteral("QV"), QStringLiteral("Lumet"), QStringLiteral("Tavrel.LumetControl"), 1, 1,
+    AddProduct(QStringLiteral("QV"), QStringLiteral("Lumet"), EditorClass::kLumet, 1, 1,
                QStringLiteral("lumet"), QStringLiteral("Lumet File"), true);
     AddProduct(Branding::ManufacturerID, Branding::ProductName, Branding::DefaultClass, 100, 1,
                Branding::ProductName, QStringLiteral("Wyndle File"), true);

@@ -27,9 +27,6 @@ class WyndleControllerConfiguration;
 class WyndleControl : public EditorControl {
     Q_OBJECT
   public:
-    // The class name the host creates this editor by.
-    static inline const QString& kClassName = WyndleDeviceCommands::kClassName;
-
     explicit WyndleControl(QWidget* parent = nullptr);
     ~WyndleControl() override;
 

@@ -1,14 +1,13 @@
 #include "app/pwm_editor/wyndle_device_commands.h"
 
 #include "app/core/branding.h"
+#include "app/core/editor_class_names.h"
 #include "app/core/prompt_service.h"
 #include "app/core/qv_debug.h"
 #include "app/core/qv_utilities.h"
 #include "app/link/device_command.h"
 #include "app/link/qv_buffer.h"
 #include "app/link/qv_comm_link.h"
-
-const QString WyndleDeviceCommands::kClassName = QStringLiteral("Tavrel.WyndleControl");
 
 namespace {
 
@@ -43,7 +42,7 @@ WyndleDeviceCommands::WyndleDeviceCommands(QObject* parent) : QObject(parent) {}
 WyndleDeviceCommands::~WyndleDeviceCommands() = default;
 
 bool WyndleDeviceCommands::Connect(DeviceCommand& command) {
-    switch (command.Connect(kClassName)) {
+    switch (command.Connect(EditorClass::kWyndle)) {
         case DeviceCommand::Connection::Connected:
             return true;
         case DeviceCommand::Connection::NoDevice:

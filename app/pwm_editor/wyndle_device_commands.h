@@ -32,8 +32,6 @@ class QVPacket;
 class WyndleDeviceCommands : public QObject {
     Q_OBJECT
   public:
-    // The editor class the link connects for.
-    static const QString kClassName;
     // The most samples a program can have on the device (its lengths and offsets are 16 bits).
     static constexpr int32_t kMaxProgramLength = 65535;
     // How long a request waits for its reply.

@@ -1,8 +1,9 @@
 #include "app/pwm_editor/wyndle_editor.h"
 
+#include "app/core/editor_class_names.h"
 #include "app/link/editor_factory.h"
 #include "app/pwm_editor/wyndle_control.h"
 
 void RegisterWyndleEditor(EditorFactory& factory) {
-    factory.Register(WyndleControl::kClassName, [](QWidget* parent) { return new WyndleControl(parent); });
+    factory.Register(EditorClass::kWyndle, [](QWidget* parent) { return new WyndleControl(parent); });
 }

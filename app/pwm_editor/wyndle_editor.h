@@ -1,6 +1,6 @@
 #pragma once
 
-// The PWM editor as the shell hosts it: "Tavrel.WyndleControl".
+// The PWM editor as the shell hosts it: EditorClass::kWyndle.
 
 class EditorFactory;
 

@@ -7,19 +7,12 @@
 
 #include "app/core/branding.h"
 #include "app/core/branding_form.h"
+#include "app/core/editor_class_names.h"
 #include "app/core/event_entry.h"
 #include "app/core/picture_box.h"
 #include "app/core/qv_utilities.h"
 #include "app/link/qv_comm_link.h"
 #include "app/link/qv_interface.h"
-
-const QString DefaultControl::kClassName = QStringLiteral("Tavrel.DefaultControl");
-
-namespace {
-
-const QString kLumetClass = QStringLiteral("Tavrel.LumetControl");
-
-}  // namespace
 
 DefaultControl::DefaultControl(QWidget* parent) : EditorControl(parent) {
     logo_ = new PictureBox(this);
@@ -84,7 +77,7 @@ void DefaultControl::resizeEvent(QResizeEvent* event) {
 
 void DefaultControl::LumetPicture_Click() {
     if (changer_) {
-        changer_->SetClass(kLumetClass);
+        changer_->SetClass(EditorClass::kLumet);
     }
 }
 

@@ -15,8 +15,6 @@ class QLabel;
 class DefaultControl : public EditorControl {
     Q_OBJECT
   public:
-    static const QString kClassName;  // "Tavrel.DefaultControl"
-
     explicit DefaultControl(QWidget* parent = nullptr);
 
     void ProcessPacket(QVPacket& packet) override { (void)packet; }

@@ -5,7 +5,7 @@
 #include <QStringList>
 
 #include "app/core/startup_switches.h"
-#include "app/lighting_editor/lumet_editor.h"
+#include "app/lighting_editor/editor/lumet_editor.h"
 #include "app/link/editor_factory.h"
 #include "app/pwm_editor/wyndle_editor.h"
 #include "app/shell/shell_screens.h"

@@ -13,8 +13,6 @@
 #include "app/core/twips.h"
 #include "app/link/link_chip_identity.h"
 
-const QString ProgrammerControl::kClassName = QStringLiteral("Tavrel.ProgrammerControl");
-
 namespace {
 
 const QString kComplete = QStringLiteral("Programming complete.");

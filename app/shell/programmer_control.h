@@ -13,8 +13,6 @@ class QPushButton;
 class ProgrammerControl : public EditorControl {
     Q_OBJECT
   public:
-    static const QString kClassName;  // "Tavrel.ProgrammerControl"
-
     explicit ProgrammerControl(QWidget* parent = nullptr);
 
     void ProcessPacket(QVPacket& packet) override { (void)packet; }

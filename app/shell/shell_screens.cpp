@@ -1,11 +1,11 @@
 #include "app/shell/shell_screens.h"
 
+#include "app/core/editor_class_names.h"
 #include "app/link/editor_factory.h"
 #include "app/shell/default_control.h"
 #include "app/shell/programmer_control.h"
 
 void RegisterShellScreens(EditorFactory& factory) {
-    factory.Register(DefaultControl::kClassName, [](QWidget* parent) { return new DefaultControl(parent); });
-    factory.Register(ProgrammerControl::kClassName,
-                     [](QWidget* parent) { return new ProgrammerControl(parent); });
+    factory.Register(EditorClass::kDefault, [](QWidget* parent) { return new DefaultControl(parent); });
+    factory.Register(EditorClass::kProgrammer, [](QWidget* parent) { return new ProgrammerControl(parent); });
 }

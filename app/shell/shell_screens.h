@@ -1,7 +1,7 @@
 #pragma once
 
-// The shell's own screens, hosted like editors: "Tavrel.DefaultControl" (no device) and
-// "Tavrel.ProgrammerControl".
+// The shell's own screens, hosted like editors: EditorClass::kDefault (no device) and
+// EditorClass::kProgrammer.
 
 class EditorFactory;
 

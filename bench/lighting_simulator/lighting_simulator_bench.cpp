@@ -17,10 +17,10 @@
 #include <ctime>
 
 #include "app/history/history.h"
-#include "app/lighting_editor/lumet_scrollable_tracks.h"
-#include "app/lighting_editor/lumet_simulator.h"
-#include "app/lighting_editor/lumet_simulator_control.h"
-#include "app/lighting_editor/lumet_track.h"
+#include "app/lighting_editor/simulator/lumet_simulator.h"
+#include "app/lighting_editor/simulator/lumet_simulator_control.h"
+#include "app/lighting_editor/tracks/lumet_scrollable_tracks.h"
+#include "app/lighting_editor/tracks/lumet_track.h"
 #include "platform/clock/ms_clock.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/lighting_editor/lumet_scrollable_tracks.h"
-#include "app/lighting_editor/lumet_track.h"
-#include "app/lighting_editor/lumet_track_element.h"
+#include "app/lighting_editor/tracks/lumet_scrollable_tracks.h"
+#include "app/lighting_editor/tracks/lumet_track.h"
+#include "app/lighting_editor/tracks/lumet_track_element.h"
 #include "bench/own_display.h"
 
 namespace {

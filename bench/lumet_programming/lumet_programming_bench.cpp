@@ -18,8 +18,8 @@
 
 #include "app/core/qv_debug.h"
 #include "app/core/startup_switches.h"
-#include "app/lighting_editor/lumet_device_commands.h"
-#include "app/lighting_editor/lumet_programming.h"
+#include "app/lighting_editor/programmer/lumet_device_commands.h"
+#include "app/lighting_editor/programmer/lumet_programming.h"
 #include "app/link/qv_comm_link.h"
 #include "bench/simulated_line.h"
 #include "tools/testsupport/scripted_prompt_service.h"

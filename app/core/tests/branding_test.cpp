@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "app/core/branding.h"
+#include "app/core/editor_class_names.h"
 
 namespace {
 
@@ -16,12 +17,12 @@ TEST(Branding, EditionConstantsAndWhatIsBuiltFromThem) {
         EXPECT_EQ(Branding::BrandName, Branding::MakerName);
         EXPECT_EQ(Branding::ManufacturerID, QStringLiteral("QV"));
         EXPECT_EQ(Branding::ProductName, QStringLiteral("Lumet"));
-        EXPECT_EQ(Branding::DefaultClass, QStringLiteral("Tavrel.LumetControl"));
+        EXPECT_EQ(Branding::DefaultClass, EditorClass::kLumet);
     } else {
         EXPECT_EQ(Branding::BrandName, QStringLiteral("Pellmark"));
         EXPECT_EQ(Branding::ManufacturerID, QStringLiteral("PK"));
         EXPECT_EQ(Branding::ProductName, QStringLiteral("Wyndle"));
-        EXPECT_EQ(Branding::DefaultClass, QStringLiteral("Tavrel.WyndleControl"));
+        EXPECT_EQ(Branding::DefaultClass, EditorClass::kWyndle);
     }
     // Every derived name follows the product word.
     EXPECT_EQ(Branding::SettingsKey(), QStringLiteral("Software\\") + Branding::BrandName +

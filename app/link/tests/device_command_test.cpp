@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "app/core/editor_class_names.h"
 #include "app/link/device_command.h"
 #include "app/link/tests/link_fixture.h"
 
@@ -11,7 +12,7 @@ namespace {
 constexpr int32_t kLengthRequest = 178;  // answered on 50 with [program, length low, length high]
 constexpr int32_t kLengthReply = 50;
 constexpr uint32_t kTimeoutMs = 1000;
-const QString kWyndleClass = QStringLiteral("Tavrel.WyndleControl");
+const QString kWyndleClass = EditorClass::kWyndle;
 
 QVPacket LengthRequest() {
     QVPacket packet;
@@ -65,7 +66,7 @@ TEST_F(DeviceCommands, AConnectThatFailsLeavesTheLinkAsItWas) {
     {
         DeviceCommand command(link());
         // The negotiated device is of another class: the link it maintained is given up.
-        EXPECT_EQ(command.Connect(QStringLiteral("Tavrel.LumetControl")), DeviceCommand::Connection::Refused);
+        EXPECT_EQ(command.Connect(EditorClass::kLumet), DeviceCommand::Connection::Refused);
         EXPECT_FALSE(link().MaintainConnection());
     }
     sim.detach(location);

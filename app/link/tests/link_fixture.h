@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/core/branding.h"
+#include "app/core/editor_class_names.h"
 #include "app/link/qv_comm_link.h"
 #include "app/qvlib/qvlib.h"
 #include "tools/testsupport/simulated_program.h"
@@ -70,8 +71,7 @@ class LinkFixture : public ::testing::Test, protected qvtest::SimulatedProgram {
     static std::string EditionChip() { return Branding::BrandIsMaker() ? "lumet" : "wyndle"; }
     static std::string ForeignChip() { return Branding::BrandIsMaker() ? "wyndle" : "lumet"; }
     static QString ForeignClass() {
-        return Branding::BrandIsMaker() ? QStringLiteral("Tavrel.WyndleControl")
-                                        : QStringLiteral("Tavrel.LumetControl");
+        return Branding::BrandIsMaker() ? EditorClass::kWyndle : EditorClass::kLumet;
     }
 
     // The five lines written for a listed chip.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "app/core/editor_class_names.h"
 #include "app/link/qv_comm_link.h"
 #include "tools/testsupport/app_services.h"
 
@@ -19,7 +20,7 @@ TEST(NoDriver, ConnectGivesUpAtOnceAndUpdateFindsNothing) {
 
     QVCommLink link;
     EXPECT_FALSE(link.DriverExists());
-    EXPECT_FALSE(link.Connect(QStringLiteral("Tavrel.WyndleControl")));
+    EXPECT_FALSE(link.Connect(EditorClass::kWyndle));
     EXPECT_EQ(lines, std::vector<QString>{QStringLiteral("Driver does not exist.")});
     EXPECT_FALSE(link.MaintainConnection());
     lines.clear();

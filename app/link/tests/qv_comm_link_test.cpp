@@ -1,11 +1,12 @@
 #include <QRegularExpression>
 
+#include "app/core/editor_class_names.h"
 #include "app/link/tests/link_fixture.h"
 
 namespace {
 
-const QString kProgrammerClass = QStringLiteral("Tavrel.ProgrammerControl");
-const QString kDefaultControl = QStringLiteral("Tavrel.DefaultControl");
+const QString kProgrammerClass = EditorClass::kProgrammer;
+const QString kDefaultControl = EditorClass::kDefault;
 
 Lines Concat(std::initializer_list<Lines> parts) {
     Lines all;
@@ -54,8 +55,9 @@ TEST_F(DeviceSelection, BlankChipWithProgramSwitchGoesToTheProgrammerBeforeItIsO
     EXPECT_EQ(Step(), Concat({{QStringLiteral("1 device(s).")},
                               CandidateLines(0, blank),
                               {QStringLiteral("Connected to device 0."), QString()}}));
-    EXPECT_EQ(events, (std::vector<QString>{QStringLiteral("ClassChanged Tavrel.ProgrammerControl (closed)"),
-                                            QStringLiteral("ReadyStateChanged true")}));
+    EXPECT_EQ(events, (std::vector<QString>{
+                          QStringLiteral("ClassChanged ") + kProgrammerClass + QStringLiteral(" (closed)"),
+                          QStringLiteral("ReadyStateChanged true")}));
     EXPECT_TRUE(link.IsConnected());
     EXPECT_TRUE(link.ready());
     EXPECT_EQ(link.Class(), kProgrammerClass);

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 
 #include "app/core/branding.h"
+#include "app/core/editor_class_names.h"
 #include "app/core/program_path.h"
 #include "app/core/qv_debug.h"
 #include "app/core/startup_switches.h"
@@ -47,7 +48,7 @@ TEST_F(ProductTable, EditionFilterKeepsOnlyThisManufacturersRows) {
     if (MakerEdition()) {
         ASSERT_EQ(list.Size(), 2);
         EXPECT_EQ(list.ByIndex(1).name(), QStringLiteral("Lumet"));
-        EXPECT_EQ(list.ByIndex(1).Class(), QStringLiteral("Tavrel.LumetControl"));
+        EXPECT_EQ(list.ByIndex(1).Class(), EditorClass::kLumet);
         EXPECT_EQ(list.ByIndex(1).fileExtension(), QStringLiteral("lumet"));
         EXPECT_EQ(list.ByIndex(1).fileDescription(), QStringLiteral("Lumet File"));
         EXPECT_EQ(list.ByIndex(2).deviceMajorID(), 100);
@@ -55,7 +56,7 @@ TEST_F(ProductTable, EditionFilterKeepsOnlyThisManufacturersRows) {
         ASSERT_EQ(list.Size(), 1);
         const QVProductProfile& row = list.ByIndex(1);
         EXPECT_EQ(row.name(), QStringLiteral("Wyndle"));
-        EXPECT_EQ(row.Class(), QStringLiteral("Tavrel.WyndleControl"));
+        EXPECT_EQ(row.Class(), EditorClass::kWyndle);
         EXPECT_EQ(row.deviceMajorID(), 100);
         EXPECT_EQ(row.deviceMinorID(), 1);
         EXPECT_EQ(row.fileExtension(), QStringLiteral("Wyndle"));

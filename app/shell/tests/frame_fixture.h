@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/editor_class_names.h"
 #include "app/history/history.h"
 #include "app/history/qv_do_nothing_change.h"
 #include "app/link/qv_comm_link.h"
@@ -28,7 +29,7 @@
 
 namespace frametest {
 
-inline const QString kWyndleClass = QStringLiteral("Tavrel.WyndleControl");
+inline const QString kWyndleClass = EditorClass::kWyndle;
 
 // The captions of a menu's visible items.
 inline std::vector<QString> VisibleCaptions(QMenu* menu) {

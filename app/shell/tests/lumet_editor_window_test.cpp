@@ -14,15 +14,16 @@
 #include <functional>
 
 #include "app/core/branding.h"
+#include "app/core/editor_class_names.h"
 #include "app/core/picture_box.h"
 #include "app/history/history.h"
-#include "app/lighting_editor/lumet_control.h"
-#include "app/lighting_editor/lumet_editor.h"
-#include "app/lighting_editor/lumet_programmer.h"
-#include "app/lighting_editor/lumet_programming.h"
-#include "app/lighting_editor/lumet_scrollable_tracks.h"
-#include "app/lighting_editor/lumet_track.h"
-#include "app/lighting_editor/lumet_track_element.h"
+#include "app/lighting_editor/editor/lumet_control.h"
+#include "app/lighting_editor/editor/lumet_editor.h"
+#include "app/lighting_editor/programmer/lumet_programmer.h"
+#include "app/lighting_editor/programmer/lumet_programming.h"
+#include "app/lighting_editor/tracks/lumet_scrollable_tracks.h"
+#include "app/lighting_editor/tracks/lumet_track.h"
+#include "app/lighting_editor/tracks/lumet_track_element.h"
 #include "app/link/editor_factory.h"
 #include "app/shell/default_control.h"
 #include "app/shell/shell_screens.h"
@@ -119,7 +120,7 @@ TEST_F(LumetInMainWindow, AttachedLumetIsIdentifiedAndHostsTheLightingEditor) {
     }
     DeleteLaterNow();
     ASSERT_NE(Editor(), nullptr);
-    EXPECT_EQ(link().Class(), LumetControl::kClassName);
+    EXPECT_EQ(link().Class(), EditorClass::kLumet);
 }
 
 // "Program" writes the editor's tracks and settings into the attached Lumet; the programming window

@@ -5,6 +5,7 @@
 
 #include "app/core/branding.h"
 #include "app/core/branding_form.h"
+#include "app/core/editor_class_names.h"
 #include "app/core/qv_debug.h"
 #include "app/link/qv_buffer.h"
 #include "app/shell/about_form.h"
@@ -363,10 +364,11 @@ TEST_F(MainWindow, UnknownClassKeepsTheHostedEditor) {
     MakeLink(QString(), true);
     MainForm& window = MakeForm();
     TestEditor* editor = editors.Last();
-    editor->changer->SetClass(QStringLiteral("Tavrel.LumetControl"));
+    editor->changer->SetClass(EditorClass::kLumet);
     EXPECT_EQ(window.UI(), editor);
     EXPECT_EQ(window.Interface()->InterfaceClass(), kWyndleClass);
-    EXPECT_EQ(lines.back(), QStringLiteral("No editor for class 'Tavrel.LumetControl'."));
+    EXPECT_EQ(lines.back(),
+              QStringLiteral("No editor for class '") + EditorClass::kLumet + QStringLiteral("'."));
 }
 
 TEST_F(MainWindow, AboutBoxOpensOnceAndComesToTheFront) {

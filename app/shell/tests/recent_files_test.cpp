@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <memory>
 
+#include "app/core/editor_class_names.h"
 #include "app/link/qv_interface.h"
 #include "app/shell/mru_list.h"
 #include "app/shell/registry_key.h"
@@ -144,7 +145,7 @@ TEST_F(RecentFiles, ShownEntriesFollowTheHostedEditorsClass) {
     auto list = MakeList();
     EXPECT_EQ(list->Count(), 1);
     // The no-device screen has no product row: nothing is shown.
-    iface->SelectUI(QStringLiteral("Tavrel.DefaultControl"));
+    iface->SelectUI(EditorClass::kDefault);
     EXPECT_EQ(list->Count(), 0);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Editors for the main window's tests, made from a description, each recording what the window and
-// the interface object asked of it. "Tavrel.WyndleControl" stands in for the PWM editor.
+// the interface object asked of it. EditorClass::kWyndle stands in for the PWM editor.
 
 #include <QPointer>
 #include <QString>

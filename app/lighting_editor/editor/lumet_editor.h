@@ -1,0 +1,7 @@
+#pragma once
+
+// The lighting editor as the shell hosts it: EditorClass::kLumet.
+
+class EditorFactory;
+
+void RegisterLumetEditor(EditorFactory& factory);

@@ -1,0 +1,301 @@
+// The lighting editor in a shown, active window, driven as a user drives it: clicks, the segment menu
+// and the keyboard focus that Qt moves by itself when the control holding it goes away.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QtTest/QTest>
+#include <functional>
+#include <map>
+#include <utility>
+
+#include "app/lighting_editor/editor/lumet_records.h"
+#include "app/lighting_editor/editor/tests/lumet_fixture.h"
+
+namespace {
+
+using lumettest::Segments;
+using lumettest::SegmentsOf;
+
+constexpr int kAllChannelsTab = 6;
+
+class LumetFocusTest : public lumettest::EditorTest {
+  protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        host->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    }
+
+    void Seed(int32_t channel, bool isOn, const Segments& segments) {
+        std::vector<int32_t> positions;
+        std::vector<int32_t> brightness;
+        std::vector<double> times;
+        for (size_t i = 0; i < segments.size(); ++i) {
+            positions.push_back(static_cast<int32_t>(i) + 1);
+            brightness.push_back(segments[i].first);
+            times.push_back(segments[i].second);
+        }
+        auto record = std::make_shared<LumetUndoableTrackChange>();
+        record->InitializeGroup(editor, true, channel, isOn, positions, brightness, times);
+        history().Record(record);
+    }
+
+    void RecordText(int32_t channel, const QString& name, const QString& value) {
+        history().Record(editor->MakeTextChange(channel, name, value));
+    }
+
+    LumetTrackElement* Segment(int32_t t, int32_t i) { return Track(t)->GetTrack(i); }
+
+    // A left click on the segment's own surface, clear of its grip and options panel.
+    void Click(int32_t t, int32_t i, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mouseClick(Segment(t, i), Qt::LeftButton, modifiers, QPoint(2, 2));
+    }
+
+    // Opens the segment's menu with a right click and clicks its item.
+    void ChooseFromMenu(int32_t t, int32_t i, const QString& item) {
+        LumetTrackElement* segment = Segment(t, i);
+        QTest::mouseClick(segment, Qt::RightButton, {}, QPoint(2, 2));
+        QMenu* menu = segment->PopupMenu();
+        ASSERT_TRUE(menu->isVisible());
+        for (QAction* action : menu->actions()) {
+            if (action->text() == item) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        }
+        FAIL() << "no item " << item.toStdString();
+    }
+
+    // The selected positions of each track that has segments.
+    std::map<int32_t, std::vector<int32_t>> Selections() {
+        std::map<int32_t, std::vector<int32_t>> selections;
+        for (int32_t t = 1; t <= editor->Tracks()->TrackCount(); ++t) {
+            if (Track(t)->GetTrackCount() == 0) {
+                continue;
+            }
+            std::vector<int32_t>& selected = selections[t];
+            for (int32_t i = 1; i <= Track(t)->SelectedIndexCount(); ++i) {
+                selected.push_back(Track(t)->SelectedIndices(i));
+            }
+        }
+        return selections;
+    }
+};
+
+// When the control holding the focus is removed, hidden or disabled, Qt gives the focus to the next
+// control of the tab order, often a segment of another track. Whatever the editor did not ask for
+// must neither select a segment nor make a track current: after the change the current track and the
+// selection are those the commands give, and the Delete button works on them.
+TEST_F(LumetFocusTest, FocusMovedByQtSelectsNothing) {
+    using Selection = std::map<int32_t, std::vector<int32_t>>;
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        int32_t current;
+        Selection selection;
+        // The segments of tracks 1 to 4 after the Delete button is clicked.
+        std::vector<Segments> afterDelete;
+    };
+    const Segments top{{10, 1}, {20, 1}, {30, 1}};
+    const Segments bottom{{40, 1}, {50, 1}, {60, 1}};
+    const Segments five{{10, 1}, {20, 1}, {30, 1}, {40, 1}, {50, 1}};
+    const QString kDelete = QStringLiteral("&Delete");
+    const QString kCut = QStringLiteral("Cu&t");
+    // Segments 4 and 5 of five on the top track, selected by a click and a Shift+click.
+    const auto selectFourAndFive = [&] {
+        Seed(1, false, five);
+        Seed(1, true, bottom);
+        Click(1, 4);
+        Click(1, 5, Qt::ShiftModifier);
+    };
+    const Case cases[] = {
+        {"remove: the last segment deleted from its menu",
+         [&] {
+             Seed(1, false, top);
+             Seed(1, true, bottom);
+             Click(1, 3);
+             ChooseFromMenu(1, 3, kDelete);
+         },
+         1,
+         {{1, {2}}, {2, {}}},
+         {{{10, 1}}, bottom, {}, {}}},
+        {"remove: segments 4 and 5 of 5 deleted from the segment menu",
+         [&] {
+             selectFourAndFive();
+             ChooseFromMenu(1, 5, kDelete);
+         },
+         1,
+         {{1, {3}}, {2, {}}},
+         {{{10, 1}, {20, 1}}, bottom, {}, {}}},
+        {"remove: segments 4 and 5 of 5 cut from the segment menu",
+         [&] {
+             selectFourAndFive();
+             ChooseFromMenu(1, 5, kCut);
+         },
+         1,
+         {{1, {3}}, {2, {}}},
+         {{{10, 1}, {20, 1}}, bottom, {}, {}}},
+        {"remove: segments 4 and 5 of 5 by Edit > Delete",
+         [&] {
+             selectFourAndFive();
+             editor->Clipboard_Delete();
+         },
+         1,
+         {{1, {3}}, {2, {}}},
+         {{{10, 1}, {20, 1}}, bottom, {}, {}}},
+        {"remove: segments 4 and 5 of 5 by Edit > Cut with the focus in a box",
+         [&] {
+             selectFourAndFive();
+             QTest::mouseClick(Segment(1, 5)->TimeBox(), Qt::LeftButton);
+             ASSERT_EQ(QApplication::focusWidget(), Segment(1, 5)->TimeBox());
+             editor->Clipboard_Cut();
+         },
+         1,
+         {{1, {3}}, {2, {}}},
+         {{{10, 1}, {20, 1}}, bottom, {}, {}}},
+        // On "All Channels" an undo of channel 1's trip point hides the bottom track that holds the
+        // focus; the next visible track, channel 2's bottom track, becomes current as it was.
+        {"hide: the focused segment's track hidden by an undo",
+         [&] {
+             Seed(1, true, top);
+             Seed(2, true, bottom);
+             editor->TabStrip1()->setCurrentIndex(kAllChannelsTab);
+             RecordText(1, QStringLiteral("Trip Point"), QStringLiteral("40"));
+             RecordText(1, QStringLiteral("Trip Point"), QStringLiteral("50"));
+             ASSERT_TRUE(editor->Tracks()->TrackVisible(2));
+             QTest::mouseClick(Segment(2, 3)->TimeBox(), Qt::LeftButton);
+             ASSERT_EQ(editor->Tracks()->SelectedIndex(), 2);
+             history().Undo();
+
+             ASSERT_FALSE(editor->Tracks()->TrackVisible(2));
+         },
+         4,
+         {{2, {3}}, {4, {}}},
+         {{}, top, {}, bottom}},
+        // An undo of a simulator setting goes to the "Simulator" tab, which hides the Advanced button
+        // holding the focus; the next control of the tab order is the first segment's time box.
+        {"hide: the focused Advanced button hidden by an undo's tab switch",
+         [&] {
+             Seed(1, false, five);
+             Seed(1, true, bottom);
+             RecordText(1, QStringLiteral("Sim Light Position"), QStringLiteral("10,10"));
+             Click(1, 2);
+             Click(1, 3, Qt::ShiftModifier);
+             QTest::mouseClick(editor->AdvancedButton(), Qt::LeftButton);
+             ASSERT_EQ(QApplication::focusWidget(), editor->AdvancedButton());
+             prompts.AnswerMessage(QMessageBox::Yes);
+             history().Undo();
+             ASSERT_TRUE(editor->simulatorShown());
+         },
+         1,
+         {{1, {2, 3}}, {2, {}}},
+         {five, bottom, {}, {}}},
+        {"disable: an undo narrows the segment whose time box has the focus",
+         [&] {
+             Seed(1, false, {{10, 1}, {20, 1}});
+             Seed(1, true, bottom);
+             auto record = std::make_shared<LumetUndoableTimeChange>();
+             record->Initialize(editor, 1, false, 2, 0.5, 2.0);
+             history().Record(record);
+             QTest::mouseClick(Segment(1, 2)->TimeBox(), Qt::LeftButton);
+             history().Undo();
+             ASSERT_FALSE(Segment(1, 2)->TimeBox()->isEnabled());
+         },
+         1,
+         {{1, {2}}, {2, {}}},
+         {{{10, 1}}, bottom, {}, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.AnswerMessage(QMessageBox::No);  // the save prompt
+        history().NewHistory();
+        prompts.Clear();
+        if (editor->advancedShown()) {
+            editor->AdvancedButton()->click();
+        }
+        editor->TabStrip1()->setCurrentIndex(0);
+        editor->Tracks()->SetSelectedIndex(1);
+        c.act();
+        EXPECT_EQ(editor->Tracks()->SelectedIndex(), c.current);
+        EXPECT_EQ(Selections(), c.selection);
+        const QWidget* focus = QApplication::focusWidget();
+        for (int32_t t = 1; t <= 4; ++t) {
+            if (focus && Track(t)->isAncestorOf(focus)) {
+                EXPECT_EQ(t, c.current) << "the focus lies in another track";
+            }
+        }
+        QTest::mouseClick(editor->DeleteButton(), Qt::LeftButton);
+        std::vector<Segments> after;
+        for (int32_t t = 1; t <= 4; ++t) {
+            after.push_back(SegmentsOf(Track(t)));
+        }
+        EXPECT_EQ(after, c.afterDelete);
+    }
+}
+
+// An undo of a channel-5 change switches to "Channel 5", which hides the max-current box of
+// channels 1 to 4 while it holds the focus. The box records nothing then (a record made inside the
+// undo would land in the middle of it): the history is the same, and the saved document opens to
+// what the screen showed.
+TEST_F(LumetFocusTest, BoxHiddenByAnUndosTabSwitchRecordsNothing) {
+    QLineEdit* box = editor->ChannelMaxCurrent();
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed into" : "as shown");
+        prompts.AnswerMessage(QMessageBox::No);  // the save prompt
+        history().NewHistory();
+        prompts.Clear();
+        editor->TabStrip1()->setCurrentIndex(0);
+        QTest::mouseClick(box, Qt::LeftButton);
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("150"));
+        QTest::mouseClick(editor->TripPointValue(), Qt::LeftButton);  // leaving the box records it
+        RecordText(5, QStringLiteral("Trip Point"), QStringLiteral("60"));
+        ASSERT_EQ(history().Length(), 2);
+        QTest::mouseClick(box, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        if (typed) {
+            box->selectAll();
+            QTest::keyClicks(box, QStringLiteral("200"));
+        }
+
+        prompts.AnswerMessage(QMessageBox::Yes);
+        history().Undo();
+        ASSERT_EQ(editor->TabStrip1()->currentIndex(), 4);
+        EXPECT_EQ(history().Length(), 2);
+        EXPECT_TRUE(history().CanRedo());
+        EXPECT_EQ(editor->data(5, QStringLiteral("Trip Point")), QStringLiteral("50"));
+        EXPECT_EQ(editor->data(5, QStringLiteral("Max Current")), QStringLiteral("100"));
+        EXPECT_EQ(editor->data(1, QStringLiteral("Max Current")), QStringLiteral("150"));
+        editor->TabStrip1()->setCurrentIndex(0);
+        EXPECT_EQ(box->text(), QStringLiteral("150"));
+
+        // Saved and opened again: the settings shown, the undone change in the redo tail.
+        std::map<std::pair<int32_t, QString>, QString> shown;
+        for (int32_t channel = 1; channel <= 6; ++channel) {
+            for (const char* name : {"Max Current", "Trip Point", "Hysteresis", "Turn Off Point"}) {
+                const QString setting = QString::fromLatin1(name);
+                shown[{channel, setting}] = editor->data(channel, setting);
+            }
+        }
+        const QString path = Path(typed ? "typed.lumet" : "shown.lumet");
+        ASSERT_TRUE(SaveAs(path));
+        EXPECT_EQ(lumettest::ReadLines(path),
+                  (std::vector<lumettest::Line>{{"Lumet", "2", "1", "0", "1"},
+                                                {"LumetText", "1", "Max Current", "100", "150"},
+                                                {"LumetText", "5", "Trip Point", "50", "60"}}));
+        prompts.AnswerMessage(QMessageBox::No);
+        history().NewHistory();
+        ASSERT_TRUE(history().OpenHistory(path));
+        for (const auto& [key, value] : shown) {
+            EXPECT_EQ(editor->data(key.first, key.second), value)
+                << key.first << " " << key.second.toStdString();
+        }
+    }
+}
+
+}  // namespace
