@@ -8,14 +8,6 @@
 #include <new>
 #include <thread>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QV_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QV_UNDER_ASAN 1
-#endif
-#endif
-
 namespace linefiletest {
 namespace {
 

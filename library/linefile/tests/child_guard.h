@@ -7,6 +7,16 @@
 #include <functional>
 #include <ostream>
 
+// Under AddressSanitizer the child's address space cannot be capped: the sanitizer reserves far more
+// of it than any cap.
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_UNDER_ASAN 1
+#endif
+#endif
+
 namespace linefiletest {
 
 struct ChildLimits {

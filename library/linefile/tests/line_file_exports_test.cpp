@@ -23,14 +23,6 @@
 #include "library/linefile/tests/child_guard.h"
 #include "tools/testsupport/test_support.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QV_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QV_UNDER_ASAN 1
-#endif
-#endif
-
 namespace {
 
 namespace fs = std::filesystem;
