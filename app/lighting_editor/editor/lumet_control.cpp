@@ -835,7 +835,17 @@ void LumetControl::TabStrip1_Click() {
 void LumetControl::SelectTab(int index) {
     // This runs inside an undo or redo. A setting box that the switch hides loses the focus now;
     // validated, it would record a change in the middle of that undo, and on the channel switched to.
-    // It records nothing, and shows the stored value again when its tab is back.
+    // It records nothing, and shows the stored value again when its tab is back. A segment's box
+    // that the switch hides would commit on leaving: what was typed there is dropped first.
+    if (index != tabStrip_->currentIndex()) {
+        for (QWidget* w = QApplication::focusWidget(); w != nullptr && isAncestorOf(w);
+             w = w->parentWidget()) {
+            if (auto* segment = qobject_cast<LumetTrackElement*>(w)) {
+                segment->ShowStored();
+                break;
+            }
+        }
+    }
     const QScopedValueRollback<bool> switching(switchingForHistory_, true);
     {
         const QSignalBlocker quiet(tabStrip_);

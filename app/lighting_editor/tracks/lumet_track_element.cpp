@@ -203,6 +203,12 @@ void LumetTrackElement::Commit() {
     CommitTime();
 }
 
+void LumetTrackElement::ShowStored() {
+    ShowBrightness(brightness_);
+    ShowTime(time_);
+    UpdateBackColor();
+}
+
 int32_t LumetTrackElement::ClampBrightness(int32_t v) const {
     if (binary_) {
         return v >= 50 ? 100 : 0;

@@ -70,6 +70,8 @@ class LumetTrackElement : public TwipsWidget {
     void InitializeComplete();
     // Commits the brightness box, then the time box.
     void Commit();
+    // Drops what was typed into the boxes: they show the stored brightness and time again.
+    void ShowStored();
     void Refresh() { update(); }
 
     // 0..100, on a binary segment 0 or 100 (50 gives 100).

@@ -298,4 +298,53 @@ TEST_F(LumetFocusTest, BoxHiddenByAnUndosTabSwitchRecordsNothing) {
     }
 }
 
+// The same undo with a segment's box of channel 1 holding the focus and a new value typed into it.
+// The switch hides the segment; what was typed is not recorded inside the undo, and the box shows
+// the stored value again when "Channel 1" is back.
+TEST_F(LumetFocusTest, SegmentBoxHiddenByAnUndosTabSwitchRecordsNothing) {
+    struct Case {
+        const char* name;
+        QLineEdit* (*box)(LumetTrackElement*);
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"brightness", [](LumetTrackElement* s) { return s->BrightnessBox(); }, "70", "50"},
+        {"time", [](LumetTrackElement* s) { return s->TimeBox(); }, "2", "1.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.AnswerMessage(QMessageBox::No);  // the save prompt
+        history().NewHistory();
+        prompts.Clear();
+        editor->TabStrip1()->setCurrentIndex(0);
+        Seed(1, false, {{50, 1}});
+        RecordText(5, QStringLiteral("Trip Point"), QStringLiteral("60"));
+        ASSERT_EQ(history().Length(), 2);
+        QLineEdit* box = c.box(Segment(1, 1));
+        ASSERT_TRUE(box->isVisible());
+        QTest::mouseClick(box, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+
+        prompts.AnswerMessage(QMessageBox::Yes);
+        history().Undo();
+        ASSERT_EQ(editor->TabStrip1()->currentIndex(), 4);
+        EXPECT_EQ(history().Length(), 2);
+        EXPECT_TRUE(history().CanRedo());
+        EXPECT_EQ(editor->data(5, QStringLiteral("Trip Point")), QStringLiteral("50"));
+        editor->TabStrip1()->setCurrentIndex(0);
+        EXPECT_EQ(SegmentsOf(Track(1)), (Segments{{50, 1}}));
+        EXPECT_EQ(c.box(Segment(1, 1))->text(), QString::fromLatin1(c.shown));
+
+        const QString path = Path(std::string(c.name) + ".lumet");
+        ASSERT_TRUE(SaveAs(path));
+        EXPECT_EQ(lumettest::ReadLines(path),
+                  (std::vector<lumettest::Line>{{"Lumet", "2", "1", "0", "1"},
+                                                {"LumetTrackInsert", "1", "0", "1", "50", "1"},
+                                                {"LumetText", "5", "Trip Point", "50", "60"}}));
+    }
+}
+
 }  // namespace
