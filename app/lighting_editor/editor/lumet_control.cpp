@@ -836,10 +836,11 @@ void LumetControl::SelectTab(int index) {
     // This runs inside an undo or redo. A setting box that the switch hides loses the focus now;
     // validated, it would record a change in the middle of that undo, and on the channel switched to.
     // It records nothing, and shows the stored value again when its tab is back. A segment's box
-    // that the switch hides would commit on leaving: what was typed there is dropped first.
+    // that the switch hides would commit on leaving, or show what was typed when its tab is back:
+    // that is dropped first. The window's own focus widget is the one to look at, because the
+    // question asked before this may have left another window active.
     if (index != tabStrip_->currentIndex()) {
-        for (QWidget* w = QApplication::focusWidget(); w != nullptr && isAncestorOf(w);
-             w = w->parentWidget()) {
+        for (QWidget* w = window()->focusWidget(); w != nullptr && isAncestorOf(w); w = w->parentWidget()) {
             if (auto* segment = qobject_cast<LumetTrackElement*>(w)) {
                 segment->ShowStored();
                 break;

@@ -300,20 +300,26 @@ TEST_F(LumetFocusTest, BoxHiddenByAnUndosTabSwitchRecordsNothing) {
 
 // The same undo with a segment's box of channel 1 holding the focus and a new value typed into it.
 // The switch hides the segment; what was typed is not recorded inside the undo, and the box shows
-// the stored value again when "Channel 1" is back.
+// the stored value again when "Channel 1" is back. On a real display the question's window is still
+// the active one when the undo runs: the box then holds the window's focus, not the program's.
 TEST_F(LumetFocusTest, SegmentBoxHiddenByAnUndosTabSwitchRecordsNothing) {
     struct Case {
         const char* name;
         QLineEdit* (*box)(LumetTrackElement*);
         const char* typed;
         const char* shown;
+        bool otherWindowActive;
     };
     const Case cases[] = {
-        {"brightness", [](LumetTrackElement* s) { return s->BrightnessBox(); }, "70", "50"},
-        {"time", [](LumetTrackElement* s) { return s->TimeBox(); }, "2", "1.00"},
+        {"brightness", [](LumetTrackElement* s) { return s->BrightnessBox(); }, "70", "50", false},
+        {"time", [](LumetTrackElement* s) { return s->TimeBox(); }, "2", "1.00", false},
+        {"brightness, another window active", [](LumetTrackElement* s) { return s->BrightnessBox(); }, "70",
+         "50", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        host->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
         prompts.AnswerMessage(QMessageBox::No);  // the save prompt
         history().NewHistory();
         prompts.Clear();
@@ -327,9 +333,19 @@ TEST_F(LumetFocusTest, SegmentBoxHiddenByAnUndosTabSwitchRecordsNothing) {
         ASSERT_EQ(QApplication::focusWidget(), box);
         box->selectAll();
         QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        QWidget question;
+        if (c.otherWindowActive) {
+            question.show();
+            question.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&question));
+            ASSERT_EQ(host->focusWidget(), box);
+        }
 
         prompts.AnswerMessage(QMessageBox::Yes);
         history().Undo();
+        question.close();
+        host->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
         ASSERT_EQ(editor->TabStrip1()->currentIndex(), 4);
         EXPECT_EQ(history().Length(), 2);
         EXPECT_TRUE(history().CanRedo());
