@@ -192,6 +192,9 @@ void LumetScrollableTracks::SetTrackCount(int32_t newCount) {
         auto* t = static_cast<LumetTrack*>(LumetTrackControls().Create(
             LumetTrack::kClassName, QStringLiteral("LumetTrack%1").arg(i), LumetContainer));
         t->hide();
+        for (int hold = 0; hold < arrangementHolds_; ++hold) {
+            t->HoldArrange();
+        }
         t->SetTimeScale(timeScale_);
         tracks.push_back(t);
         ConnectTrack(t, i);
@@ -281,6 +284,23 @@ void LumetScrollableTracks::ZoomToFit() {
         if (!(containerWidth < contentWidth) || contentWidth <= 0) {
             break;
         }
+    }
+}
+
+void LumetScrollableTracks::HoldArrangement() {
+    ++arrangementHolds_;
+    for (LumetTrack* t : tracks) {
+        t->HoldArrange();
+    }
+}
+
+void LumetScrollableTracks::ReleaseArrangement() {
+    if (arrangementHolds_ == 0) {
+        return;
+    }
+    --arrangementHolds_;
+    for (LumetTrack* t : tracks) {
+        t->ReleaseArrange();
     }
 }
 

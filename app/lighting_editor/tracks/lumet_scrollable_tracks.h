@@ -55,6 +55,9 @@ class LumetScrollableTracks : public QWidget {
     Q_INVOKABLE void ZoomToDefault();
     Q_INVOKABLE void ZoomToFit();
     static float ClampZoom(float value);
+    // Holds every track's arrangement (LumetTrack::HoldArrange) until the matching release.
+    void HoldArrangement();
+    void ReleaseArrangement();
 
     // The parts and the scroll state, for the editor's tests.
     QWidget* Container() const { return LumetContainer; }
@@ -104,6 +107,7 @@ class LumetScrollableTracks : public QWidget {
     int32_t containerWidth = 0;
     int32_t containerHeight = 0;
     bool updatingScroll = false;
+    int arrangementHolds_ = 0;
     QWidget* LumetContainer;
     QScrollBar* HScroll;
 };

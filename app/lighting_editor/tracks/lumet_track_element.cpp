@@ -44,6 +44,17 @@ bool LeavesTheWindow(Qt::FocusReason reason) {
 
 }  // namespace
 
+class LumetTrackElement::InHandler {
+  public:
+    explicit InHandler(LumetTrackElement* segment) : depth_(segment->handlerDepth_) { ++depth_; }
+    ~InHandler() { --depth_; }
+    InHandler(const InHandler&) = delete;
+    InHandler& operator=(const InHandler&) = delete;
+
+  private:
+    int& depth_;
+};
+
 LumetTrackElement::LumetTrackElement(QWidget* parent) : TwipsWidget(parent) {
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -237,6 +248,8 @@ double LumetTrackElement::TimeOfText(const QString& text) {
 
 void LumetTrackElement::Notify(const QString& messageType, QVariant& e) {
     if (messenger_) {
+        // The menu's items reach here from outside the segment's events.
+        const InHandler inHandler(this);
         messenger_->Notify(messageType, this, e);
     }
 }
@@ -488,7 +501,13 @@ void LumetTrackElement::changeEvent(QEvent* event) {
     TwipsWidget::changeEvent(event);
 }
 
+bool LumetTrackElement::event(QEvent* event) {
+    const InHandler inHandler(this);
+    return TwipsWidget::event(event);
+}
+
 bool LumetTrackElement::eventFilter(QObject* watched, QEvent* event) {
+    const InHandler inHandler(this);
     const auto type = event->type();
     if (watched == txtBrightness || watched == txtTime) {
         if (type == QEvent::FocusIn) {

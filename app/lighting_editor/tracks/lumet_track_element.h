@@ -96,6 +96,9 @@ class LumetTrackElement : public TwipsWidget {
     QMenu* PopupMenu() const { return mnuPopup; }
     QAction* PasteItem() const { return mnuPaste; }
     bool HasFocusEntered() const { return focusEntered; }
+    // Some code of this segment is running (an event, a note it sent): removed now, it must be
+    // deleted only once that returns.
+    bool InOwnHandler() const { return handlerDepth_ > 0; }
     // Whether the grip and the options panel show (a hidden one has no size).
     bool GripShown() const { return gripShown; }
     bool PanelShown() const { return panelShown; }
@@ -108,6 +111,7 @@ class LumetTrackElement : public TwipsWidget {
   protected:
     void TwipsResized() override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -119,6 +123,7 @@ class LumetTrackElement : public TwipsWidget {
   private:
     class Grip;
     class Outline;
+    class InHandler;
 
     void Notify(const QString& messageType, QVariant& e);
     void Notify(const QString& messageType);
@@ -167,6 +172,7 @@ class LumetTrackElement : public TwipsWidget {
     bool gripShown = false;
     bool panelShown = false;
     uint32_t backColor_ = 0;
+    int handlerDepth_ = 0;
 
     QWidget* DragArea;
     QWidget* picOptions;
