@@ -43,7 +43,9 @@ Lines WithHeader(Lines records) {
 Line Segments(const char* prefix, int first, int count) {
     Line line{QString::fromLatin1(prefix), QStringLiteral("1"), QStringLiteral("0")};
     for (int i = 0; i < count; ++i) {
-        line << QString::number(first + i) << QString::number(i % 101) << QStringLiteral("1");
+        line.push_back(QString::number(first + i));
+        line.push_back(QString::number(i % 101));
+        line.push_back(QStringLiteral("1"));
     }
     return line;
 }

@@ -353,7 +353,8 @@ void LumetControl::BuildControls() {
     connect(history_, &History::ReplayStarting, this, [this] { tracks_->HoldArrangement(); });
     connect(history_, &History::ReplayEnded, this, [this] { tracks_->ReleaseArrangement(); });
     connect(history_, &History::Unfreezing, this, [this](bool quick) {
-        quick ? QVRedraw::UnlockRedraw(this) : QVRedraw::UnlockRedrawAndRefresh(this);
+        tracks_->WhileSegmentsHidden(
+            [&] { quick ? QVRedraw::UnlockRedraw(this) : QVRedraw::UnlockRedrawAndRefresh(this); });
     });
     connect(
         history_, &History::FilteringRequested, this,

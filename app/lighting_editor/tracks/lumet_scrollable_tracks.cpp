@@ -165,9 +165,12 @@ void LumetScrollableTracks::SetTimeScale(float value) {
         value = lowered;
     }
     timeScale_ = value;
+    // Every segment is resized: each track lays its segments out once, after all of them.
+    HoldArrangement();
     for (LumetTrack* t : tracks) {
         t->SetTimeScale(value);
     }
+    ReleaseArrangement();
     UpdateScrollSteps();
     UpdateScroll();
 }
@@ -287,8 +290,26 @@ void LumetScrollableTracks::ZoomToFit() {
     }
 }
 
+void LumetScrollableTracks::WhileSegmentsHidden(const std::function<void()>& body) {
+    const bool hide = !containerHeld_ && LumetContainer->isVisible() &&
+                      !LumetContainer->isAncestorOf(QApplication::focusWidget());
+    if (hide) {
+        LumetContainer->hide();
+    }
+    body();
+    if (hide) {
+        LumetContainer->show();
+    }
+}
+
 void LumetScrollableTracks::HoldArrangement() {
-    ++arrangementHolds_;
+    // Qt weighs every segment shown, hidden or deleted in a shown track against all its siblings;
+    // in a hidden container that costs nothing. The focus is left where it is.
+    if (arrangementHolds_++ == 0 && LumetContainer->isVisible() &&
+        !LumetContainer->isAncestorOf(QApplication::focusWidget())) {
+        containerHeld_ = true;
+        LumetContainer->hide();
+    }
     for (LumetTrack* t : tracks) {
         t->HoldArrange();
     }
@@ -301,6 +322,10 @@ void LumetScrollableTracks::ReleaseArrangement() {
     --arrangementHolds_;
     for (LumetTrack* t : tracks) {
         t->ReleaseArrange();
+    }
+    if (arrangementHolds_ == 0 && containerHeld_) {
+        containerHeld_ = false;
+        LumetContainer->show();
     }
 }
 
