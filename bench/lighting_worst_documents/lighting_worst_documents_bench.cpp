@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "app/history/history.h"
-#include "app/lighting_editor/lumet_control.h"
-#include "app/lighting_editor/lumet_scrollable_tracks.h"
-#include "app/lighting_editor/lumet_simulator_control.h"
+#include "app/lighting_editor/editor/lumet_control.h"
+#include "app/lighting_editor/tracks/lumet_scrollable_tracks.h"
+#include "app/lighting_editor/simulator/lumet_simulator_control.h"
 #include "tools/testsupport/line_files.h"
 #include "tools/testsupport/scripted_prompt_service.h"
 
