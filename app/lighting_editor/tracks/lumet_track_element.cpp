@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <cmath>
 
 #include "app/core/prompt_service.h"
@@ -21,8 +22,14 @@
 namespace {
 
 // The strip's two pictures, 6 x 48 pixels: a grey ramp from 248 at the top to 1 at the bottom, and
-// for an on/off segment white above black.
+// for an on/off segment white above black. Every segment shows one of the same two.
 QPixmap StripPicture(bool binary) {
+    const QString key = binary ? QStringLiteral("LumetTrackElement.BinaryStrip")
+                               : QStringLiteral("LumetTrackElement.NonbinaryStrip");
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap)) {
+        return pixmap;
+    }
     QImage image(6, 48, QImage::Format_RGB32);
     for (int row = 0; row < 48; ++row) {
         const int level =
@@ -31,7 +38,9 @@ QPixmap StripPicture(bool binary) {
             image.setPixel(x, row, qRgb(level, level, level));
         }
     }
-    return QPixmap::fromImage(image);
+    pixmap = QPixmap::fromImage(image);
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
 }
 
 double TwipsOf(double pixels) {
@@ -59,18 +68,26 @@ LumetTrackElement::LumetTrackElement(QWidget* parent) : TwipsWidget(parent) {
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
+    // Only the grip is built up front: a document can hold thousands of segments, most of them
+    // never wide enough for the panel, never selected and never given a menu.
     DragArea = new QWidget(this);
     DragArea->setObjectName(QStringLiteral("DragArea"));
     DragArea->setCursor(Qt::SizeHorCursor);
     DragArea->setAutoFillBackground(true);
     DragArea->setBackgroundRole(QPalette::Button);
+    DragArea->installEventFilter(this);
     PlaceInTwips(DragArea, 0, 0, kGripWidth, 975);
+    ArrangeParts();
+}
 
+void LumetTrackElement::BuildPanel() {
+    if (picOptions != nullptr) {
+        return;
+    }
     picOptions = new QWidget(this);
     picOptions->setObjectName(QStringLiteral("picOptions"));
     picOptions->setAutoFillBackground(true);
     picOptions->setBackgroundRole(QPalette::Button);
-    PlaceInTwips(picOptions, 360, 120, kPanelWidth, kPanelHeight);
 
     GradientPicture = new QLabel(picOptions);
     GradientPicture->setObjectName(QStringLiteral("GradientPicture"));
@@ -91,34 +108,75 @@ LumetTrackElement::LumetTrackElement(QWidget* parent) : TwipsWidget(parent) {
         PlaceInTwips(Label1[i], labels[i].left, labels[i].top, labels[i].width, 285);
     }
 
-    txtBrightness = new QLineEdit(picOptions);
+    txtBrightness = new QLineEdit(brightnessText_, picOptions);
     txtBrightness->setObjectName(QStringLiteral("txtBrightness"));
-    txtTime = new QLineEdit(picOptions);
+    txtTime = new QLineEdit(timeText_, picOptions);
     txtTime->setObjectName(QStringLiteral("txtTime"));
+    brightnessText_.clear();
+    timeText_.clear();
     for (QLineEdit* box : {txtBrightness, txtTime}) {
         box->setFont(small);
         box->setFrame(false);
         box->setTextMargins(0, 0, 0, 0);
+        box->setEnabled(boxesEnabled_);
         box->installEventFilter(this);
     }
     PlaceInTwips(txtBrightness, 1080, 60, 495, 285);
     PlaceInTwips(txtTime, 1080, 420, 495, 285);
+    // In the focus chain the boxes follow their segment, as if they had been built with it.
+    setTabOrder(this, txtBrightness);
     setTabOrder(txtBrightness, txtTime);
     // The colour follows the typing at once, before anything is committed.
     connect(txtBrightness, &QLineEdit::textChanged, this, [this] { UpdateBackColor(); });
 
-    SelectionShape = new QWidget(this);
-    SelectionShape->setObjectName(QStringLiteral("SelectionShape"));
-    SelectionShape->setAttribute(Qt::WA_TransparentForMouseEvents);
-    SelectionShape->hide();
-
-    for (QWidget* part : {DragArea, picOptions, static_cast<QWidget*>(GradientPicture), SelectionShape}) {
+    for (QWidget* part : {picOptions, static_cast<QWidget*>(GradientPicture)}) {
         part->installEventFilter(this);
     }
     for (QLabel* label : Label1) {
         label->installEventFilter(this);
     }
+    ArrangeParts();
+    picOptions->show();
+    // The outline stays above the panel.
+    if (SelectionShape != nullptr) {
+        SelectionShape->raise();
+    }
+}
 
+void LumetTrackElement::RequestPanel() {
+    // A replay or a zoom can widen thousands of segments and narrow them again before the event
+    // loop runs; only a segment that still shows its panel then builds it.
+    if (panelRequested_ || !isVisible()) {
+        return;
+    }
+    panelRequested_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            panelRequested_ = false;
+            if (picOptions == nullptr && panelShown && isVisible()) {
+                BuildPanel();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void LumetTrackElement::BuildOutline() {
+    if (SelectionShape != nullptr) {
+        return;
+    }
+    SelectionShape = new QWidget(this);
+    SelectionShape->setObjectName(QStringLiteral("SelectionShape"));
+    SelectionShape->setAttribute(Qt::WA_TransparentForMouseEvents);
+    SelectionShape->hide();
+    SelectionShape->installEventFilter(this);
+    PlaceInTwips(SelectionShape, 0, 0, gripShown ? TwipsWidth() - kGripWidth : 0, TwipsHeight());
+}
+
+void LumetTrackElement::BuildMenu() {
+    if (mnuPopup != nullptr) {
+        return;
+    }
     mnuPopup = new QMenu(this);
     connect(mnuPopup->addAction(tr("Change &Brightness...")), &QAction::triggered, this,
             [this] { ChangeBrightnessFromBox(); });
@@ -141,7 +199,67 @@ LumetTrackElement::LumetTrackElement(QWidget* parent) : TwipsWidget(parent) {
         connect(action, &QAction::triggered, this, [this, note] { Notify(note); });
         mnuPaste = action;
     }
-    ArrangeParts();
+}
+
+QLineEdit* LumetTrackElement::BrightnessBox() {
+    BuildPanel();
+    return txtBrightness;
+}
+
+QLineEdit* LumetTrackElement::TimeBox() {
+    BuildPanel();
+    return txtTime;
+}
+
+QWidget* LumetTrackElement::OptionsPanel() {
+    BuildPanel();
+    return picOptions;
+}
+
+QLabel* LumetTrackElement::Strip() {
+    BuildPanel();
+    return GradientPicture;
+}
+
+QWidget* LumetTrackElement::SelectionOutline() {
+    BuildOutline();
+    return SelectionShape;
+}
+
+QMenu* LumetTrackElement::PopupMenu() {
+    BuildMenu();
+    return mnuPopup;
+}
+
+QAction* LumetTrackElement::PasteItem() {
+    BuildMenu();
+    return mnuPaste;
+}
+
+QString LumetTrackElement::BrightnessText() const {
+    return txtBrightness != nullptr ? txtBrightness->text() : brightnessText_;
+}
+
+QString LumetTrackElement::TimeText() const {
+    return txtTime != nullptr ? txtTime->text() : timeText_;
+}
+
+void LumetTrackElement::SetBrightnessText(const QString& text) {
+    if (txtBrightness != nullptr) {
+        // Its textChanged updates the colour.
+        txtBrightness->setText(text);
+    } else if (text != brightnessText_) {
+        brightnessText_ = text;
+        UpdateBackColor();
+    }
+}
+
+void LumetTrackElement::SetTimeText(const QString& text) {
+    if (txtTime != nullptr) {
+        txtTime->setText(text);
+    } else {
+        timeText_ = text;
+    }
 }
 
 void LumetTrackElement::SetBrightness(int32_t value) {
@@ -261,17 +379,17 @@ void LumetTrackElement::Notify(const QString& messageType) {
 
 void LumetTrackElement::ShowBrightness(int32_t v) {
     const QString text = QString::number(v);
-    if (txtBrightness->text() != text) {
-        txtBrightness->setText(text);
+    if (BrightnessText() != text) {
+        SetBrightnessText(text);
     }
 }
 
 bool LumetTrackElement::ShowTime(double t) {
     const QString s = FormatTime(t);
-    if (txtTime->text() == s) {
+    if (TimeText() == s) {
         return false;
     }
-    txtTime->setText(s);
+    SetTimeText(s);
     return true;
 }
 
@@ -289,7 +407,7 @@ void LumetTrackElement::SetWidthFromTime(double t) {
 }
 
 void LumetTrackElement::UpdateBackColor() {
-    const int32_t b = BrightnessOfText(txtBrightness->text());
+    const int32_t b = BrightnessOfText(BrightnessText());
     const uint32_t colour = QVRgbValue::Of(lightColor_).Attenuate(b).value();
     if (colour != backColor_) {
         backColor_ = colour;
@@ -314,31 +432,48 @@ void LumetTrackElement::ArrangeParts() {
     const bool panelVisible = avail >= kStripPanelWidth && fits && isEnabled();
     const int panelWidth = textEnabled ? kPanelWidth : kStripPanelWidth;
     if (!initializing) {
-        txtBrightness->setEnabled(textEnabled);
-        txtTime->setEnabled(textEnabled);
+        boxesEnabled_ = textEnabled;
+        if (txtBrightness != nullptr) {
+            txtBrightness->setEnabled(textEnabled);
+            txtTime->setEnabled(textEnabled);
+        }
         panelShown = panelVisible;
     }
-    PlaceInTwips(picOptions, static_cast<int>(std::nearbyint((avail - panelWidth) / 2.0)),
-                 static_cast<int>(std::nearbyint((H - kPanelHeight) / 2.0)), panelShown ? panelWidth : 0,
-                 panelShown ? kPanelHeight : 0);
-    PlaceInTwips(SelectionShape, 0, 0, gripShown ? W - kGripWidth : 0, H);
+    if (picOptions != nullptr) {
+        PlaceInTwips(picOptions, static_cast<int>(std::nearbyint((avail - panelWidth) / 2.0)),
+                     static_cast<int>(std::nearbyint((H - kPanelHeight) / 2.0)), panelShown ? panelWidth : 0,
+                     panelShown ? kPanelHeight : 0);
+    } else if (panelShown) {
+        RequestPanel();
+    }
+    if (SelectionShape != nullptr) {
+        PlaceInTwips(SelectionShape, 0, 0, gripShown ? W - kGripWidth : 0, H);
+    }
 }
 
 void LumetTrackElement::UpdateSelectionShape() {
     QVariant e(false);
     Notify(QStringLiteral("SelectionStateDesired"), e);
     const bool visible = TwipsWidth() >= kGripWidth && selected_ && e.toBool();
+    if (SelectionShape == nullptr) {
+        if (!visible) {
+            return;
+        }
+        BuildOutline();
+    }
     if (SelectionShape->isHidden() == visible) {
         SelectionShape->setVisible(visible);
     }
 }
 
 void LumetTrackElement::UpdateStripPicture() {
-    GradientPicture->setPixmap(StripPicture(binary_));
+    if (GradientPicture != nullptr) {
+        GradientPicture->setPixmap(StripPicture(binary_));
+    }
 }
 
 void LumetTrackElement::CommitBrightness() {
-    const int32_t v = BrightnessOfText(txtBrightness->text());
+    const int32_t v = BrightnessOfText(BrightnessText());
     ShowBrightness(v);
     if (v != brightness_) {
         QVariant e(v);
@@ -347,7 +482,7 @@ void LumetTrackElement::CommitBrightness() {
 }
 
 void LumetTrackElement::CommitTime() {
-    const double t = TimeOfText(txtTime->text());
+    const double t = TimeOfText(TimeText());
     ShowTime(t);
     if (t != time_) {
         QVariant e(t);
@@ -444,7 +579,7 @@ void LumetTrackElement::GripRelease() {
         return;
     }
     dragging = false;
-    if (TimeOfText(txtTime->text()) != time_) {
+    if (TimeOfText(TimeText()) != time_) {
         CommitTime();
     }
 }
@@ -457,7 +592,7 @@ void LumetTrackElement::ApplyStrip(double yTwips) {
     const double scaled = std::fmax(-1.0e12, std::fmin(1.0e12, std::nearbyint(yTwips * 116)));
     const int64_t v = 108 - static_cast<int64_t>(scaled) / height;
     const int32_t clamped = ClampBrightness(static_cast<int32_t>(v < -1000 ? -1000 : (v > 1000 ? 1000 : v)));
-    txtBrightness->setText(QString::number(clamped));
+    SetBrightnessText(QString::number(clamped));
     UpdateBackColor();
 }
 
@@ -469,16 +604,16 @@ void LumetTrackElement::ShowPopup(const QPoint& globalPos) {
     Commit();
     QVariant state(false);
     Notify(QStringLiteral("PasteStateRequested"), state);
+    BuildMenu();
     mnuPaste->setEnabled(state.toBool());
     mnuPopup->popup(globalPos);
 }
 
 void LumetTrackElement::ChangeBrightnessFromBox() {
     const auto answer = PromptService::Current().Input(
-        {tr("Change Brightness"), tr("What percent brightness should this segment be? "),
-         txtBrightness->text()});
-    if (answer && *answer != txtBrightness->text()) {
-        txtBrightness->setText(*answer);
+        {tr("Change Brightness"), tr("What percent brightness should this segment be? "), BrightnessText()});
+    if (answer && *answer != BrightnessText()) {
+        SetBrightnessText(*answer);
         CommitBrightness();
     }
 }
@@ -487,9 +622,9 @@ void LumetTrackElement::ChangeTimeFromBox() {
     const QString prompt = tr("How many seconds should this segment take? ") + QStringLiteral("(minimum ") +
                            FormatTime(kMinTime) + QStringLiteral(", maximum ") + FormatTime(kMaxTime) +
                            QStringLiteral(")");
-    const auto answer = PromptService::Current().Input({tr("Change Time"), prompt, txtTime->text()});
-    if (answer && *answer != txtTime->text()) {
-        txtTime->setText(*answer);
+    const auto answer = PromptService::Current().Input({tr("Change Time"), prompt, TimeText()});
+    if (answer && *answer != TimeText()) {
+        SetTimeText(*answer);
         CommitTime();
     }
 }
@@ -503,6 +638,9 @@ void LumetTrackElement::changeEvent(QEvent* event) {
 
 bool LumetTrackElement::event(QEvent* event) {
     const InHandler inHandler(this);
+    if (event->type() == QEvent::Show && panelShown && picOptions == nullptr) {
+        RequestPanel();
+    }
     return TwipsWidget::event(event);
 }
 
