@@ -183,10 +183,11 @@ void LumetTrack::RemoveTrack(int32_t index) {
     if (!InRange(index, "RemoveTrack")) {
         return;
     }
-    if (index == SelectedIndex() && index == GetTrackCount()) {
+    LumetTrackElement* segment = segments[static_cast<size_t>(index - 1)];
+    // Only a selected segment can be the first selected one: the search is left for that case.
+    if (index == GetTrackCount() && segment->Selected() && index == SelectedIndex()) {
         SetSelectedIndex(index - 1);
     }
-    LumetTrackElement* segment = segments[static_cast<size_t>(index - 1)];
     segments.erase(segments.begin() + (index - 1));
     segment->SetMessenger(nullptr);
     segment->hide();
@@ -293,6 +294,22 @@ void LumetTrack::SelectRange(int32_t p) {
 }
 
 void LumetTrack::MyMessenger_MessageReceived(const QString& messageType, QObject* sender, QVariant& e) {
+    // The notes every segment sends on a change of the selection or of its time need no position:
+    // searching for it would make such a change of all segments grow with the square of their number.
+    if (messageType == QLatin1String("TrackResized")) {
+        Arrange();
+        return;
+    }
+    if (messageType == QLatin1String("SelectionChanged")) {
+        if (selected_) {
+            emit SelectionChanged();
+        }
+        return;
+    }
+    if (messageType == QLatin1String("SelectionStateDesired")) {
+        e = selected_;
+        return;
+    }
     const int32_t index = IndexOf(sender);
     const auto asserted = [index] { QVDebug::Assert(index != 0); };
     if (messageType == QLatin1String("CutSegment")) {
@@ -320,10 +337,6 @@ void LumetTrack::MyMessenger_MessageReceived(const QString& messageType, QObject
             SetSelectedIndex(index);
         }
         FocusOn(index);
-    } else if (messageType == QLatin1String("SelectionChanged")) {
-        if (selected_) {
-            emit SelectionChanged();
-        }
     } else if (messageType == QLatin1String("SelectOnly")) {
         if (index != 0) {
             SetSelectedIndex(index);
@@ -336,16 +349,12 @@ void LumetTrack::MyMessenger_MessageReceived(const QString& messageType, QObject
         bool state = e.toBool();
         emit PasteStateRequested(state);
         e = state;
-    } else if (messageType == QLatin1String("SelectionStateDesired")) {
-        e = selected_;
     } else if (messageType == QLatin1String("BrightnessChanged")) {
         asserted();
         emit BrightnessChanged(index, e.toInt());
     } else if (messageType == QLatin1String("TimeChanged")) {
         asserted();
         emit TimeChanged(index, e.toDouble());
-    } else if (messageType == QLatin1String("TrackResized")) {
-        Arrange();
     }
 }
 

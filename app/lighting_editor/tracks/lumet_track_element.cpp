@@ -51,6 +51,28 @@ bool LeavesTheWindow(Qt::FocusReason reason) {
     return reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason;
 }
 
+// The part of the widget that its ancestors leave on the screen, in its own coordinates.
+QRect VisiblePart(const QWidget* widget) {
+    QRect part = widget->rect();
+    QPoint origin;
+    for (const QWidget* w = widget; !part.isEmpty() && !w->isWindow() && w->parentWidget() != nullptr;
+         w = w->parentWidget()) {
+        origin += w->pos();
+        part &= w->parentWidget()->rect().translated(-origin);
+    }
+    return part;
+}
+
+// Qt weighs each widget waiting for a repaint against all its later siblings, so thousands of
+// segments asking at once (a track shown, a colour changed) would cost the square of their number.
+// A segment or part asks only for what its ancestors leave on the screen, all Qt would paint of it.
+void UpdateVisiblePart(QWidget* widget) {
+    const QRect visible = VisiblePart(widget);
+    if (!visible.isEmpty()) {
+        widget->update(visible);
+    }
+}
+
 }  // namespace
 
 class LumetTrackElement::InHandler {
@@ -411,7 +433,7 @@ void LumetTrackElement::UpdateBackColor() {
     const uint32_t colour = QVRgbValue::Of(lightColor_).Attenuate(b).value();
     if (colour != backColor_) {
         backColor_ = colour;
-        update();
+        UpdateVisiblePart(this);
     }
 }
 
@@ -641,12 +663,22 @@ bool LumetTrackElement::event(QEvent* event) {
     if (event->type() == QEvent::Show && panelShown && picOptions == nullptr) {
         RequestPanel();
     }
+    // Every widget shown asks for its repaint this way (its region is Qt's own; the whole widget
+    // covers it).
+    if (event->type() == QEvent::UpdateLater) {
+        UpdateVisiblePart(this);
+        return true;
+    }
     return TwipsWidget::event(event);
 }
 
 bool LumetTrackElement::eventFilter(QObject* watched, QEvent* event) {
     const InHandler inHandler(this);
     const auto type = event->type();
+    if (type == QEvent::UpdateLater) {
+        UpdateVisiblePart(static_cast<QWidget*>(watched));
+        return true;
+    }
     if (watched == txtBrightness || watched == txtTime) {
         if (type == QEvent::FocusIn) {
             FocusEntered(static_cast<QFocusEvent*>(event)->reason());
