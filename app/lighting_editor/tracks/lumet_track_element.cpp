@@ -659,6 +659,10 @@ void LumetTrackElement::changeEvent(QEvent* event) {
 }
 
 bool LumetTrackElement::event(QEvent* event) {
+    // The deletion is not counted as the segment's own code: nothing of the segment is left after it.
+    if (event->type() == QEvent::DeferredDelete) {
+        return TwipsWidget::event(event);
+    }
     const InHandler inHandler(this);
     if (event->type() == QEvent::Show && panelShown && picOptions == nullptr) {
         RequestPanel();
