@@ -89,9 +89,11 @@ void History::Undo(bool dontCountAsDirty) {
 
 void History::ResetHistory() {
     WhileFrozen([&] {
-        while (position_ >= 1) {
-            Undo(true);
-        }
+        AsReplay([&] {
+            while (position_ >= 1) {
+                Undo(true);
+            }
+        });
     });
     emit ResettingToDefaults();
     records_.clear();

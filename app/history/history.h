@@ -93,6 +93,11 @@ class History : public QObject {
     // Before a user undo or redo of o; a handler sets cancel to stop it. Connect directly.
     void FilteringRequested(UndoableChange* o, bool undoing, bool& cancel);
     void Freezing();
+    // Around a run of records applied or undone on their own, with nobody looking in between (a
+    // document's replay, emptying the history): work a view would redo per record can wait for
+    // ReplayEnded. They nest; every ReplayStarting is followed by one ReplayEnded, also on failure.
+    void ReplayStarting();
+    void ReplayEnded();
     void ResettingToDefaults();
     void SaveStateChanged();
     void UndoStateChanged();
@@ -115,6 +120,17 @@ class History : public QObject {
     bool WriteDocument(const QString& path);
     bool Replay(const Document& document);
     void FailOpen(const QString& message, const QString& path);
+    // Runs body between ReplayStarting and ReplayEnded.
+    template <typename Body>
+    void AsReplay(Body&& body) {
+        struct Ending {
+            History* history;
+            ~Ending() { emit history->ReplayEnded(); }
+        };
+        emit ReplayStarting();
+        const Ending ending{this};
+        body();
+    }
 
     RecordList records_;
     int32_t position_ = 0;

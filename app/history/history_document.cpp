@@ -138,16 +138,18 @@ bool History::OpenHistory(const QString& fileToOpen) {
 
 bool History::Replay(const Document& document) {
     try {
-        ResetHistory();
-        records_ = document.records;
-        position_ = 0;
-        QVDebug::Assert(stopPoint_ == 0, QString());
-        while (position_ < document.position) {
-            Redo(true);
-            if (position_ == document.stopPoint) {
-                SetUndoStopPoint();
+        AsReplay([&] {
+            ResetHistory();
+            records_ = document.records;
+            position_ = 0;
+            QVDebug::Assert(stopPoint_ == 0, QString());
+            while (position_ < document.position) {
+                Redo(true);
+                if (position_ == document.stopPoint) {
+                    SetUndoStopPoint();
+                }
             }
-        }
+        });
     } catch (...) {
         return false;
     }

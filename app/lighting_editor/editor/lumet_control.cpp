@@ -349,8 +349,12 @@ void LumetControl::BuildControls() {
     connect(history_, &History::FileOpened, this, [this](const QString&) { FitOpenedDocument(); });
     connect(history_, &History::ResettingToDefaults, this, [this] { ResetChannelSettings(); });
     connect(history_, &History::Freezing, this, [this] { QVRedraw::LockRedraw(this); });
+    // A replay lays the tracks out once at its end, not once per record.
+    connect(history_, &History::ReplayStarting, this, [this] { tracks_->HoldArrangement(); });
+    connect(history_, &History::ReplayEnded, this, [this] { tracks_->ReleaseArrangement(); });
     connect(history_, &History::Unfreezing, this, [this](bool quick) {
-        quick ? QVRedraw::UnlockRedraw(this) : QVRedraw::UnlockRedrawAndRefresh(this);
+        tracks_->WhileSegmentsHidden(
+            [&] { quick ? QVRedraw::UnlockRedraw(this) : QVRedraw::UnlockRedrawAndRefresh(this); });
     });
     connect(
         history_, &History::FilteringRequested, this,

@@ -165,9 +165,12 @@ void LumetScrollableTracks::SetTimeScale(float value) {
         value = lowered;
     }
     timeScale_ = value;
+    // Every segment is resized: each track lays its segments out once, after all of them.
+    HoldArrangement();
     for (LumetTrack* t : tracks) {
         t->SetTimeScale(value);
     }
+    ReleaseArrangement();
     UpdateScrollSteps();
     UpdateScroll();
 }
@@ -192,6 +195,9 @@ void LumetScrollableTracks::SetTrackCount(int32_t newCount) {
         auto* t = static_cast<LumetTrack*>(LumetTrackControls().Create(
             LumetTrack::kClassName, QStringLiteral("LumetTrack%1").arg(i), LumetContainer));
         t->hide();
+        for (int hold = 0; hold < arrangementHolds_; ++hold) {
+            t->HoldArrange();
+        }
         t->SetTimeScale(timeScale_);
         tracks.push_back(t);
         ConnectTrack(t, i);
@@ -281,6 +287,45 @@ void LumetScrollableTracks::ZoomToFit() {
         if (!(containerWidth < contentWidth) || contentWidth <= 0) {
             break;
         }
+    }
+}
+
+void LumetScrollableTracks::WhileSegmentsHidden(const std::function<void()>& body) {
+    const bool hide = !containerHeld_ && LumetContainer->isVisible() &&
+                      !LumetContainer->isAncestorOf(QApplication::focusWidget());
+    if (hide) {
+        LumetContainer->hide();
+    }
+    body();
+    if (hide) {
+        LumetContainer->show();
+    }
+}
+
+void LumetScrollableTracks::HoldArrangement() {
+    // Qt weighs every segment shown, hidden or deleted in a shown track against all its siblings;
+    // in a hidden container that costs nothing. The focus is left where it is.
+    if (arrangementHolds_++ == 0 && LumetContainer->isVisible() &&
+        !LumetContainer->isAncestorOf(QApplication::focusWidget())) {
+        containerHeld_ = true;
+        LumetContainer->hide();
+    }
+    for (LumetTrack* t : tracks) {
+        t->HoldArrange();
+    }
+}
+
+void LumetScrollableTracks::ReleaseArrangement() {
+    if (arrangementHolds_ == 0) {
+        return;
+    }
+    --arrangementHolds_;
+    for (LumetTrack* t : tracks) {
+        t->ReleaseArrange();
+    }
+    if (arrangementHolds_ == 0 && containerHeld_) {
+        containerHeld_ = false;
+        LumetContainer->show();
     }
 }
 

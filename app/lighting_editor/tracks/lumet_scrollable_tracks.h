@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "app/core/twips_widget.h"
@@ -55,6 +56,13 @@ class LumetScrollableTracks : public QWidget {
     Q_INVOKABLE void ZoomToDefault();
     Q_INVOKABLE void ZoomToFit();
     static float ClampZoom(float value);
+    // Runs body with the tracks' container hidden, unless the focus is in it. Qt marks every
+    // segment for repainting on its own when the redraw is unlocked, and weighs each against all
+    // its siblings; a container shown again afterwards is repainted as one.
+    void WhileSegmentsHidden(const std::function<void()>& body);
+    // Holds every track's arrangement (LumetTrack::HoldArrange) until the matching release.
+    void HoldArrangement();
+    void ReleaseArrangement();
 
     // The parts and the scroll state, for the editor's tests.
     QWidget* Container() const { return LumetContainer; }
@@ -104,6 +112,8 @@ class LumetScrollableTracks : public QWidget {
     int32_t containerWidth = 0;
     int32_t containerHeight = 0;
     bool updatingScroll = false;
+    int arrangementHolds_ = 0;
+    bool containerHeld_ = false;
     QWidget* LumetContainer;
     QScrollBar* HScroll;
 };

@@ -39,15 +39,46 @@ void LumetTrack::SetSelected(bool value) {
     emit SelectionChanged();
 }
 
-void LumetTrack::Arrange() {
+LumetTrack::Totals LumetTrack::Sum() const {
     // A hidden track is zoomed with the visible ones but not held to their pixel cap: thousands of
     // long segments pass 32 bits of twips. The sums are 64-bit, and what reaches a widget is limited.
-    int64_t total = 0;
-    float sum = 0;
-    for (LumetTrackElement* segment : segments) {
-        total += segment->TwipsWidth();
-        sum = static_cast<float>(sum + segment->time());
+    Totals totals;
+    for (const LumetTrackElement* segment : segments) {
+        totals.width += segment->TwipsWidth();
+        totals.time = static_cast<float>(totals.time + segment->time());
     }
+    return totals;
+}
+
+void LumetTrack::HoldArrange() {
+    ++arrangeHolds_;
+}
+
+void LumetTrack::ReleaseArrange() {
+    if (arrangeHolds_ > 0 && --arrangeHolds_ == 0 && arrangePending_) {
+        Arrange();
+    }
+}
+
+int32_t LumetTrack::ContentWidth() const {
+    return arrangePending_ ? LimitTwips(Sum().width) : contentWidth_;
+}
+
+float LumetTrack::TimeLimit() const {
+    return arrangePending_ ? Sum().time : timeLimit_;
+}
+
+void LumetTrack::Arrange() {
+    // Laying out every segment again per insertion would make a replay grow with the square of
+    // the segments.
+    if (arrangeHolds_ > 0) {
+        arrangePending_ = true;
+        return;
+    }
+    arrangePending_ = false;
+    const Totals totals = Sum();
+    const int64_t total = totals.width;
+    const float sum = totals.time;
     int64_t x = total;
     const bool enabled = isEnabled();
     for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
@@ -101,7 +132,17 @@ LumetTrackElement* LumetTrack::GetTrack(int32_t index) const {
 }
 
 int32_t LumetTrack::GetTrackLeft(int32_t index) const {
-    return InRange(index, "GetTrackLeft") ? segments[static_cast<size_t>(index - 1)]->TwipsLeft() : 0;
+    if (!InRange(index, "GetTrackLeft")) {
+        return 0;
+    }
+    if (arrangePending_) {
+        int64_t left = 0;
+        for (int32_t i = 1; i < index; ++i) {
+            left += segments[static_cast<size_t>(i - 1)]->TwipsWidth();
+        }
+        return LimitTwips(left);
+    }
+    return segments[static_cast<size_t>(index - 1)]->TwipsLeft();
 }
 
 int32_t LumetTrack::GetTrackWidth(int32_t index) const {
@@ -142,15 +183,21 @@ void LumetTrack::RemoveTrack(int32_t index) {
     if (!InRange(index, "RemoveTrack")) {
         return;
     }
-    if (index == SelectedIndex() && index == GetTrackCount()) {
+    LumetTrackElement* segment = segments[static_cast<size_t>(index - 1)];
+    // Only a selected segment can be the first selected one: the search is left for that case.
+    if (index == GetTrackCount() && segment->Selected() && index == SelectedIndex()) {
         SetSelectedIndex(index - 1);
     }
-    LumetTrackElement* segment = segments[static_cast<size_t>(index - 1)];
     segments.erase(segments.begin() + (index - 1));
-    // The segment may be the one whose own handler asked for this: it goes once that handler returns.
     segment->SetMessenger(nullptr);
     segment->hide();
-    segment->deleteLater();
+    // Only a segment whose own handler asked for this waits for that handler to return: the others
+    // go at once, or a replay would pile up thousands of them until the event loop runs.
+    if (segment->InOwnHandler()) {
+        segment->deleteLater();
+    } else {
+        delete segment;
+    }
     Arrange();
 }
 
@@ -247,6 +294,22 @@ void LumetTrack::SelectRange(int32_t p) {
 }
 
 void LumetTrack::MyMessenger_MessageReceived(const QString& messageType, QObject* sender, QVariant& e) {
+    // The notes every segment sends on a change of the selection or of its time need no position:
+    // searching for it would make such a change of all segments grow with the square of their number.
+    if (messageType == QLatin1String("TrackResized")) {
+        Arrange();
+        return;
+    }
+    if (messageType == QLatin1String("SelectionChanged")) {
+        if (selected_) {
+            emit SelectionChanged();
+        }
+        return;
+    }
+    if (messageType == QLatin1String("SelectionStateDesired")) {
+        e = selected_;
+        return;
+    }
     const int32_t index = IndexOf(sender);
     const auto asserted = [index] { QVDebug::Assert(index != 0); };
     if (messageType == QLatin1String("CutSegment")) {
@@ -274,10 +337,6 @@ void LumetTrack::MyMessenger_MessageReceived(const QString& messageType, QObject
             SetSelectedIndex(index);
         }
         FocusOn(index);
-    } else if (messageType == QLatin1String("SelectionChanged")) {
-        if (selected_) {
-            emit SelectionChanged();
-        }
     } else if (messageType == QLatin1String("SelectOnly")) {
         if (index != 0) {
             SetSelectedIndex(index);
@@ -290,16 +349,12 @@ void LumetTrack::MyMessenger_MessageReceived(const QString& messageType, QObject
         bool state = e.toBool();
         emit PasteStateRequested(state);
         e = state;
-    } else if (messageType == QLatin1String("SelectionStateDesired")) {
-        e = selected_;
     } else if (messageType == QLatin1String("BrightnessChanged")) {
         asserted();
         emit BrightnessChanged(index, e.toInt());
     } else if (messageType == QLatin1String("TimeChanged")) {
         asserted();
         emit TimeChanged(index, e.toDouble());
-    } else if (messageType == QLatin1String("TrackResized")) {
-        Arrange();
     }
 }
 

@@ -40,6 +40,10 @@ class LumetTrack : public TwipsWidget {
     bool Selected() const { return selected_; }
     void SetSelected(bool value);
     Q_INVOKABLE void Arrange();
+    // While held (a document's replay), Arrange only notes that it is due; the last release runs it
+    // once. ContentWidth, TimeLimit and GetTrackLeft are current all the same.
+    void HoldArrange();
+    void ReleaseArrange();
     // An empty track still takes one block in the controller.
     int32_t BlockCount() const;
     // Inserts at the end; a time of -1 means 1 s, a brightness of -1 means 0. Returns the position.
@@ -56,7 +60,7 @@ class LumetTrack : public TwipsWidget {
     bool Binary() const { return binary_; }
     void SetBinary(bool value);
     // The sum of the segments' widths at the last Arrange, at most kMaxTwips.
-    int32_t ContentWidth() const { return contentWidth_; }
+    int32_t ContentWidth() const;
     // The sum of the widths that TimeScale = scale would give (not limited), without resizing anything.
     int64_t ContentWidthAt(float scale) const;
     // Removes the segment at 1..count; any other position does nothing and writes a debug line.
@@ -68,7 +72,7 @@ class LumetTrack : public TwipsWidget {
     int32_t SelectedIndexCount() const;
     // The position of the index-th selected segment from the left, index 1..SelectedIndexCount.
     int32_t SelectedIndices(int32_t index) const;
-    float TimeLimit() const { return timeLimit_; }
+    float TimeLimit() const;
     float TimeScale() const { return timeScale_; }
     void SetTimeScale(float value);
     void Commit();
@@ -106,6 +110,12 @@ class LumetTrack : public TwipsWidget {
     void SelectRange(int32_t p);
     int32_t IndexOf(QObject* sender) const;
     bool InRange(int32_t index, const char* member) const;
+    struct Totals {
+        int64_t width = 0;
+        float time = 0;
+    };
+    // The sums of the segments' widths and times, from the left.
+    Totals Sum() const;
 
     std::vector<LumetTrackElement*> segments;
     int32_t createdCount = 0;
@@ -117,6 +127,8 @@ class LumetTrack : public TwipsWidget {
     int32_t contentWidth_ = 0;
     int segmentHeight_ = 0;
     float timeLimit_ = 0;
+    int arrangeHolds_ = 0;
+    bool arrangePending_ = false;
     QMenu* mnuPopup;
     QAction* mnuPopupAdd;
     QAction* mnuPopupPaste;

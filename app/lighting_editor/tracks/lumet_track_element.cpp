@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <cmath>
 
 #include "app/core/prompt_service.h"
@@ -21,8 +22,14 @@
 namespace {
 
 // The strip's two pictures, 6 x 48 pixels: a grey ramp from 248 at the top to 1 at the bottom, and
-// for an on/off segment white above black.
+// for an on/off segment white above black. Every segment shows one of the same two.
 QPixmap StripPicture(bool binary) {
+    const QString key = binary ? QStringLiteral("LumetTrackElement.BinaryStrip")
+                               : QStringLiteral("LumetTrackElement.NonbinaryStrip");
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap)) {
+        return pixmap;
+    }
     QImage image(6, 48, QImage::Format_RGB32);
     for (int row = 0; row < 48; ++row) {
         const int level =
@@ -31,7 +38,9 @@ QPixmap StripPicture(bool binary) {
             image.setPixel(x, row, qRgb(level, level, level));
         }
     }
-    return QPixmap::fromImage(image);
+    pixmap = QPixmap::fromImage(image);
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
 }
 
 double TwipsOf(double pixels) {
@@ -42,24 +51,65 @@ bool LeavesTheWindow(Qt::FocusReason reason) {
     return reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason;
 }
 
+// The part of the widget that its ancestors leave on the screen, in its own coordinates.
+QRect VisiblePart(const QWidget* widget) {
+    QRect part = widget->rect();
+    QPoint origin;
+    for (const QWidget* w = widget; !part.isEmpty() && !w->isWindow() && w->parentWidget() != nullptr;
+         w = w->parentWidget()) {
+        origin += w->pos();
+        part &= w->parentWidget()->rect().translated(-origin);
+    }
+    return part;
+}
+
+// Qt weighs each widget waiting for a repaint against all its later siblings, so thousands of
+// segments asking at once (a track shown, a colour changed) would cost the square of their number.
+// A segment or part asks only for what its ancestors leave on the screen, all Qt would paint of it.
+void UpdateVisiblePart(QWidget* widget) {
+    const QRect visible = VisiblePart(widget);
+    if (!visible.isEmpty()) {
+        widget->update(visible);
+    }
+}
+
 }  // namespace
+
+class LumetTrackElement::InHandler {
+  public:
+    explicit InHandler(LumetTrackElement* segment) : depth_(segment->handlerDepth_) { ++depth_; }
+    ~InHandler() { --depth_; }
+    InHandler(const InHandler&) = delete;
+    InHandler& operator=(const InHandler&) = delete;
+
+  private:
+    int& depth_;
+};
 
 LumetTrackElement::LumetTrackElement(QWidget* parent) : TwipsWidget(parent) {
     setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
+    // Only the grip is built up front: a document can hold thousands of segments, most of them
+    // never wide enough for the panel, never selected and never given a menu.
     DragArea = new QWidget(this);
     DragArea->setObjectName(QStringLiteral("DragArea"));
     DragArea->setCursor(Qt::SizeHorCursor);
     DragArea->setAutoFillBackground(true);
     DragArea->setBackgroundRole(QPalette::Button);
+    DragArea->installEventFilter(this);
     PlaceInTwips(DragArea, 0, 0, kGripWidth, 975);
+    ArrangeParts();
+}
 
+void LumetTrackElement::BuildPanel() {
+    if (picOptions != nullptr) {
+        return;
+    }
     picOptions = new QWidget(this);
     picOptions->setObjectName(QStringLiteral("picOptions"));
     picOptions->setAutoFillBackground(true);
     picOptions->setBackgroundRole(QPalette::Button);
-    PlaceInTwips(picOptions, 360, 120, kPanelWidth, kPanelHeight);
 
     GradientPicture = new QLabel(picOptions);
     GradientPicture->setObjectName(QStringLiteral("GradientPicture"));
@@ -80,34 +130,75 @@ LumetTrackElement::LumetTrackElement(QWidget* parent) : TwipsWidget(parent) {
         PlaceInTwips(Label1[i], labels[i].left, labels[i].top, labels[i].width, 285);
     }
 
-    txtBrightness = new QLineEdit(picOptions);
+    txtBrightness = new QLineEdit(brightnessText_, picOptions);
     txtBrightness->setObjectName(QStringLiteral("txtBrightness"));
-    txtTime = new QLineEdit(picOptions);
+    txtTime = new QLineEdit(timeText_, picOptions);
     txtTime->setObjectName(QStringLiteral("txtTime"));
+    brightnessText_.clear();
+    timeText_.clear();
     for (QLineEdit* box : {txtBrightness, txtTime}) {
         box->setFont(small);
         box->setFrame(false);
         box->setTextMargins(0, 0, 0, 0);
+        box->setEnabled(boxesEnabled_);
         box->installEventFilter(this);
     }
     PlaceInTwips(txtBrightness, 1080, 60, 495, 285);
     PlaceInTwips(txtTime, 1080, 420, 495, 285);
+    // In the focus chain the boxes follow their segment, as if they had been built with it.
+    setTabOrder(this, txtBrightness);
     setTabOrder(txtBrightness, txtTime);
     // The colour follows the typing at once, before anything is committed.
     connect(txtBrightness, &QLineEdit::textChanged, this, [this] { UpdateBackColor(); });
 
-    SelectionShape = new QWidget(this);
-    SelectionShape->setObjectName(QStringLiteral("SelectionShape"));
-    SelectionShape->setAttribute(Qt::WA_TransparentForMouseEvents);
-    SelectionShape->hide();
-
-    for (QWidget* part : {DragArea, picOptions, static_cast<QWidget*>(GradientPicture), SelectionShape}) {
+    for (QWidget* part : {picOptions, static_cast<QWidget*>(GradientPicture)}) {
         part->installEventFilter(this);
     }
     for (QLabel* label : Label1) {
         label->installEventFilter(this);
     }
+    ArrangeParts();
+    picOptions->show();
+    // The outline stays above the panel.
+    if (SelectionShape != nullptr) {
+        SelectionShape->raise();
+    }
+}
 
+void LumetTrackElement::RequestPanel() {
+    // A replay or a zoom can widen thousands of segments and narrow them again before the event
+    // loop runs; only a segment that still shows its panel then builds it.
+    if (panelRequested_ || !isVisible()) {
+        return;
+    }
+    panelRequested_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            panelRequested_ = false;
+            if (picOptions == nullptr && panelShown && isVisible()) {
+                BuildPanel();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void LumetTrackElement::BuildOutline() {
+    if (SelectionShape != nullptr) {
+        return;
+    }
+    SelectionShape = new QWidget(this);
+    SelectionShape->setObjectName(QStringLiteral("SelectionShape"));
+    SelectionShape->setAttribute(Qt::WA_TransparentForMouseEvents);
+    SelectionShape->hide();
+    SelectionShape->installEventFilter(this);
+    PlaceInTwips(SelectionShape, 0, 0, gripShown ? TwipsWidth() - kGripWidth : 0, TwipsHeight());
+}
+
+void LumetTrackElement::BuildMenu() {
+    if (mnuPopup != nullptr) {
+        return;
+    }
     mnuPopup = new QMenu(this);
     connect(mnuPopup->addAction(tr("Change &Brightness...")), &QAction::triggered, this,
             [this] { ChangeBrightnessFromBox(); });
@@ -130,7 +221,67 @@ LumetTrackElement::LumetTrackElement(QWidget* parent) : TwipsWidget(parent) {
         connect(action, &QAction::triggered, this, [this, note] { Notify(note); });
         mnuPaste = action;
     }
-    ArrangeParts();
+}
+
+QLineEdit* LumetTrackElement::BrightnessBox() {
+    BuildPanel();
+    return txtBrightness;
+}
+
+QLineEdit* LumetTrackElement::TimeBox() {
+    BuildPanel();
+    return txtTime;
+}
+
+QWidget* LumetTrackElement::OptionsPanel() {
+    BuildPanel();
+    return picOptions;
+}
+
+QLabel* LumetTrackElement::Strip() {
+    BuildPanel();
+    return GradientPicture;
+}
+
+QWidget* LumetTrackElement::SelectionOutline() {
+    BuildOutline();
+    return SelectionShape;
+}
+
+QMenu* LumetTrackElement::PopupMenu() {
+    BuildMenu();
+    return mnuPopup;
+}
+
+QAction* LumetTrackElement::PasteItem() {
+    BuildMenu();
+    return mnuPaste;
+}
+
+QString LumetTrackElement::BrightnessText() const {
+    return txtBrightness != nullptr ? txtBrightness->text() : brightnessText_;
+}
+
+QString LumetTrackElement::TimeText() const {
+    return txtTime != nullptr ? txtTime->text() : timeText_;
+}
+
+void LumetTrackElement::SetBrightnessText(const QString& text) {
+    if (txtBrightness != nullptr) {
+        // Its textChanged updates the colour.
+        txtBrightness->setText(text);
+    } else if (text != brightnessText_) {
+        brightnessText_ = text;
+        UpdateBackColor();
+    }
+}
+
+void LumetTrackElement::SetTimeText(const QString& text) {
+    if (txtTime != nullptr) {
+        txtTime->setText(text);
+    } else {
+        timeText_ = text;
+    }
 }
 
 void LumetTrackElement::SetBrightness(int32_t value) {
@@ -243,6 +394,8 @@ double LumetTrackElement::TimeOfText(const QString& text) {
 
 void LumetTrackElement::Notify(const QString& messageType, QVariant& e) {
     if (messenger_) {
+        // The menu's items reach here from outside the segment's events.
+        const InHandler inHandler(this);
         messenger_->Notify(messageType, this, e);
     }
 }
@@ -254,17 +407,17 @@ void LumetTrackElement::Notify(const QString& messageType) {
 
 void LumetTrackElement::ShowBrightness(int32_t v) {
     const QString text = QString::number(v);
-    if (txtBrightness->text() != text) {
-        txtBrightness->setText(text);
+    if (BrightnessText() != text) {
+        SetBrightnessText(text);
     }
 }
 
 bool LumetTrackElement::ShowTime(double t) {
     const QString s = FormatTime(t);
-    if (txtTime->text() == s) {
+    if (TimeText() == s) {
         return false;
     }
-    txtTime->setText(s);
+    SetTimeText(s);
     return true;
 }
 
@@ -282,11 +435,11 @@ void LumetTrackElement::SetWidthFromTime(double t) {
 }
 
 void LumetTrackElement::UpdateBackColor() {
-    const int32_t b = BrightnessOfText(txtBrightness->text());
+    const int32_t b = BrightnessOfText(BrightnessText());
     const uint32_t colour = QVRgbValue::Of(lightColor_).Attenuate(b).value();
     if (colour != backColor_) {
         backColor_ = colour;
-        update();
+        UpdateVisiblePart(this);
     }
 }
 
@@ -307,31 +460,48 @@ void LumetTrackElement::ArrangeParts() {
     const bool panelVisible = avail >= kStripPanelWidth && fits && isEnabled();
     const int panelWidth = textEnabled ? kPanelWidth : kStripPanelWidth;
     if (!initializing) {
-        txtBrightness->setEnabled(textEnabled);
-        txtTime->setEnabled(textEnabled);
+        boxesEnabled_ = textEnabled;
+        if (txtBrightness != nullptr) {
+            txtBrightness->setEnabled(textEnabled);
+            txtTime->setEnabled(textEnabled);
+        }
         panelShown = panelVisible;
     }
-    PlaceInTwips(picOptions, static_cast<int>(std::nearbyint((avail - panelWidth) / 2.0)),
-                 static_cast<int>(std::nearbyint((H - kPanelHeight) / 2.0)), panelShown ? panelWidth : 0,
-                 panelShown ? kPanelHeight : 0);
-    PlaceInTwips(SelectionShape, 0, 0, gripShown ? W - kGripWidth : 0, H);
+    if (picOptions != nullptr) {
+        PlaceInTwips(picOptions, static_cast<int>(std::nearbyint((avail - panelWidth) / 2.0)),
+                     static_cast<int>(std::nearbyint((H - kPanelHeight) / 2.0)), panelShown ? panelWidth : 0,
+                     panelShown ? kPanelHeight : 0);
+    } else if (panelShown) {
+        RequestPanel();
+    }
+    if (SelectionShape != nullptr) {
+        PlaceInTwips(SelectionShape, 0, 0, gripShown ? W - kGripWidth : 0, H);
+    }
 }
 
 void LumetTrackElement::UpdateSelectionShape() {
     QVariant e(false);
     Notify(QStringLiteral("SelectionStateDesired"), e);
     const bool visible = TwipsWidth() >= kGripWidth && selected_ && e.toBool();
+    if (SelectionShape == nullptr) {
+        if (!visible) {
+            return;
+        }
+        BuildOutline();
+    }
     if (SelectionShape->isHidden() == visible) {
         SelectionShape->setVisible(visible);
     }
 }
 
 void LumetTrackElement::UpdateStripPicture() {
-    GradientPicture->setPixmap(StripPicture(binary_));
+    if (GradientPicture != nullptr) {
+        GradientPicture->setPixmap(StripPicture(binary_));
+    }
 }
 
 void LumetTrackElement::CommitBrightness() {
-    const int32_t v = BrightnessOfText(txtBrightness->text());
+    const int32_t v = BrightnessOfText(BrightnessText());
     ShowBrightness(v);
     if (v != brightness_) {
         QVariant e(v);
@@ -340,7 +510,7 @@ void LumetTrackElement::CommitBrightness() {
 }
 
 void LumetTrackElement::CommitTime() {
-    const double t = TimeOfText(txtTime->text());
+    const double t = TimeOfText(TimeText());
     ShowTime(t);
     if (t != time_) {
         QVariant e(t);
@@ -437,7 +607,7 @@ void LumetTrackElement::GripRelease() {
         return;
     }
     dragging = false;
-    if (TimeOfText(txtTime->text()) != time_) {
+    if (TimeOfText(TimeText()) != time_) {
         CommitTime();
     }
 }
@@ -450,7 +620,7 @@ void LumetTrackElement::ApplyStrip(double yTwips) {
     const double scaled = std::fmax(-1.0e12, std::fmin(1.0e12, std::nearbyint(yTwips * 116)));
     const int64_t v = 108 - static_cast<int64_t>(scaled) / height;
     const int32_t clamped = ClampBrightness(static_cast<int32_t>(v < -1000 ? -1000 : (v > 1000 ? 1000 : v)));
-    txtBrightness->setText(QString::number(clamped));
+    SetBrightnessText(QString::number(clamped));
     UpdateBackColor();
 }
 
@@ -462,16 +632,16 @@ void LumetTrackElement::ShowPopup(const QPoint& globalPos) {
     Commit();
     QVariant state(false);
     Notify(QStringLiteral("PasteStateRequested"), state);
+    BuildMenu();
     mnuPaste->setEnabled(state.toBool());
     mnuPopup->popup(globalPos);
 }
 
 void LumetTrackElement::ChangeBrightnessFromBox() {
     const auto answer = PromptService::Current().Input(
-        {tr("Change Brightness"), tr("What percent brightness should this segment be? "),
-         txtBrightness->text()});
-    if (answer && *answer != txtBrightness->text()) {
-        txtBrightness->setText(*answer);
+        {tr("Change Brightness"), tr("What percent brightness should this segment be? "), BrightnessText()});
+    if (answer && *answer != BrightnessText()) {
+        SetBrightnessText(*answer);
         CommitBrightness();
     }
 }
@@ -480,9 +650,9 @@ void LumetTrackElement::ChangeTimeFromBox() {
     const QString prompt = tr("How many seconds should this segment take? ") + QStringLiteral("(minimum ") +
                            FormatTime(kMinTime) + QStringLiteral(", maximum ") + FormatTime(kMaxTime) +
                            QStringLiteral(")");
-    const auto answer = PromptService::Current().Input({tr("Change Time"), prompt, txtTime->text()});
-    if (answer && *answer != txtTime->text()) {
-        txtTime->setText(*answer);
+    const auto answer = PromptService::Current().Input({tr("Change Time"), prompt, TimeText()});
+    if (answer && *answer != TimeText()) {
+        SetTimeText(*answer);
         CommitTime();
     }
 }
@@ -494,8 +664,31 @@ void LumetTrackElement::changeEvent(QEvent* event) {
     TwipsWidget::changeEvent(event);
 }
 
+bool LumetTrackElement::event(QEvent* event) {
+    // The deletion is not counted as the segment's own code: nothing of the segment is left after it.
+    if (event->type() == QEvent::DeferredDelete) {
+        return TwipsWidget::event(event);
+    }
+    const InHandler inHandler(this);
+    if (event->type() == QEvent::Show && panelShown && picOptions == nullptr) {
+        RequestPanel();
+    }
+    // Every widget shown asks for its repaint this way (its region is Qt's own; the whole widget
+    // covers it).
+    if (event->type() == QEvent::UpdateLater) {
+        UpdateVisiblePart(this);
+        return true;
+    }
+    return TwipsWidget::event(event);
+}
+
 bool LumetTrackElement::eventFilter(QObject* watched, QEvent* event) {
+    const InHandler inHandler(this);
     const auto type = event->type();
+    if (type == QEvent::UpdateLater) {
+        UpdateVisiblePart(static_cast<QWidget*>(watched));
+        return true;
+    }
     if (watched == txtBrightness || watched == txtTime) {
         if (type == QEvent::FocusIn) {
             FocusEntered(static_cast<QFocusEvent*>(event)->reason());

@@ -88,16 +88,20 @@ class LumetTrackElement : public TwipsWidget {
     // The time a text asks for, read by the locale and then by the leading number, then clamped.
     static double TimeOfText(const QString& text);
 
-    // The parts, for the track's tests and the editor.
-    QLineEdit* BrightnessBox() const { return txtBrightness; }
-    QLineEdit* TimeBox() const { return txtTime; }
+    // The parts, for the track's tests and the editor. The options panel (with the strip and the
+    // boxes), the outline and the menu are built when first needed; asking for one builds it.
+    QLineEdit* BrightnessBox();
+    QLineEdit* TimeBox();
     QWidget* Grip() const { return DragArea; }
-    QWidget* OptionsPanel() const { return picOptions; }
-    QLabel* Strip() const { return GradientPicture; }
-    QWidget* SelectionOutline() const { return SelectionShape; }
-    QMenu* PopupMenu() const { return mnuPopup; }
-    QAction* PasteItem() const { return mnuPaste; }
+    QWidget* OptionsPanel();
+    QLabel* Strip();
+    QWidget* SelectionOutline();
+    QMenu* PopupMenu();
+    QAction* PasteItem();
     bool HasFocusEntered() const { return focusEntered; }
+    // Some code of this segment is running (an event, a note it sent): removed now, it must be
+    // deleted only once that returns.
+    bool InOwnHandler() const { return handlerDepth_ > 0; }
     // Whether the grip and the options panel show (a hidden one has no size).
     bool GripShown() const { return gripShown; }
     bool PanelShown() const { return panelShown; }
@@ -110,6 +114,7 @@ class LumetTrackElement : public TwipsWidget {
   protected:
     void TwipsResized() override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -121,6 +126,7 @@ class LumetTrackElement : public TwipsWidget {
   private:
     class Grip;
     class Outline;
+    class InHandler;
 
     void Notify(const QString& messageType, QVariant& e);
     void Notify(const QString& messageType);
@@ -150,6 +156,16 @@ class LumetTrackElement : public TwipsWidget {
     void ChangeBrightnessFromBox();
     void ChangeTimeFromBox();
     void UpdateStripPicture();
+    // The texts of the boxes, kept here until the panel is built.
+    QString BrightnessText() const;
+    QString TimeText() const;
+    void SetBrightnessText(const QString& text);
+    void SetTimeText(const QString& text);
+    void BuildPanel();
+    // Builds the panel from the event loop if it is still to show by then.
+    void RequestPanel();
+    void BuildOutline();
+    void BuildMenu();
 
     int32_t brightness_ = 0;
     double time_ = kMinTime;
@@ -169,14 +185,20 @@ class LumetTrackElement : public TwipsWidget {
     bool gripShown = false;
     bool panelShown = false;
     uint32_t backColor_ = 0;
+    int handlerDepth_ = 0;
+    QString brightnessText_;
+    QString timeText_;
+    // What the layout last gave the boxes, for a panel built later.
+    bool boxesEnabled_ = true;
+    bool panelRequested_ = false;
 
     QWidget* DragArea;
-    QWidget* picOptions;
-    QLabel* GradientPicture;
-    QLabel* Label1[4];
-    QLineEdit* txtBrightness;
-    QLineEdit* txtTime;
-    QWidget* SelectionShape;
-    QMenu* mnuPopup;
-    QAction* mnuPaste;
+    QWidget* picOptions = nullptr;
+    QLabel* GradientPicture = nullptr;
+    QLabel* Label1[4] = {};
+    QLineEdit* txtBrightness = nullptr;
+    QLineEdit* txtTime = nullptr;
+    QWidget* SelectionShape = nullptr;
+    QMenu* mnuPopup = nullptr;
+    QAction* mnuPaste = nullptr;
 };

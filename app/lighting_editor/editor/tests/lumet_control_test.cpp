@@ -427,6 +427,49 @@ TEST_F(LumetControlTest, MarkerRecordAsksNothingAndIsUndone) {
     EXPECT_EQ(Data(4, "Trip Point"), QStringLiteral("20"));
 }
 
+TEST_F(LumetControlTest, AReplayLaysTheTracksOutOnceAndDeletesWhatItRemoves) {
+    // 40 one-segment records, then 10 of them removed again: the replay, and emptying it again for
+    // the next document, each lay the track out a bounded number of times, not once per record.
+    constexpr int kInserts = 40;
+    std::vector<lumettest::Line> lines{{"Lumet", "50", "50", "0", "1"}};
+    for (int i = 1; i <= kInserts; ++i) {
+        lines.push_back({"LumetTrackInsert", "1", "0", std::to_string(i), "50", i % 2 == 0 ? ".5" : "1"});
+    }
+    for (int i = 0; i < 10; ++i) {
+        lines.push_back({"LumetTrackRemove", "1", "0", "1", "50", "1"});
+    }
+    const QString path = Path("many.lumet");
+    lumettest::WriteLines(path, lines);
+    LumetTrack* top = Track(1);
+    QSignalSpy layouts(top, &LumetTrack::ContentWidthChanged);
+    int alive = 0;
+    ASSERT_TRUE(history().OpenHistory(path));
+    EXPECT_LE(layouts.count(), 3);
+    ASSERT_EQ(top->GetTrackCount(), kInserts - 10);
+    // The removed segments are gone before the event loop runs; the others abut.
+    for (QObject* child : top->children()) {
+        alive += qobject_cast<LumetTrackElement*>(child) != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(alive, kInserts - 10);
+    int64_t left = 0;
+    for (int i = 1; i <= top->GetTrackCount(); ++i) {
+        EXPECT_EQ(top->GetTrack(i)->TwipsLeft(), left);
+        left += top->GetTrack(i)->TwipsWidth();
+    }
+    EXPECT_EQ(top->ContentWidth(), left);
+    EXPECT_EQ(editor->Tracks()->BlockCount(), kInserts - 10 + 11);
+
+    layouts.clear();
+    ASSERT_TRUE(history().OpenHistory(path));
+    EXPECT_LE(layouts.count(), 3);
+    EXPECT_EQ(top->GetTrackCount(), kInserts - 10);
+    alive = 0;
+    for (QObject* child : top->children()) {
+        alive += qobject_cast<LumetTrackElement*>(child) != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(alive, kInserts - 10);
+}
+
 TEST_F(LumetControlTest, AllChannelsShowsTheTrackTheStickPlaysWithOneFreeze) {
     ShowTab(kAllChannelsTab);
     EXPECT_EQ(editor->TripPointLabel()->text(), QStringLiteral("Stick At:"));

@@ -1,5 +1,6 @@
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -305,6 +306,145 @@ TEST_F(LumetTrackElementTest, PopupMenuSendsItsNotes) {
     EXPECT_EQ(prompts.Shown()[2].input.prompt,
               QStringLiteral("How many seconds should this segment take? (minimum 0.01, maximum 2.50)"));
     EXPECT_EQ(prompts.Shown()[2].input.defaultText, QStringLiteral("1.00"));
+}
+
+TEST_F(LumetTrackElementTest, TheMenuEnablesPasteAsAskedEachTime) {
+    LumetTrack* t = MakeTrack({1.0});
+    ShowWindow();
+    LumetTrackElement* s = t->GetTrack(1);
+    // The first pop-up builds the menu: it must ask already then.
+    for (bool state : {false, true, false}) {
+        pasteState = state;
+        QTest::mouseClick(s, Qt::RightButton, {}, Body(s));
+        ASSERT_TRUE(s->PopupMenu()->isVisible()) << state;
+        EXPECT_EQ(s->PasteItem()->isEnabled(), state);
+        EXPECT_EQ(s->PopupMenu()->actions().last(), s->PasteItem());
+        s->PopupMenu()->hide();
+    }
+}
+
+TEST_F(LumetTrackElementTest, ANarrowSegmentShowsItsBoxesOnceWidened) {
+    LumetTrack* t = MakeTrack({0.05, 1.0});
+    LogNotes(t);
+    ShowWindow();
+    LumetTrackElement* s = t->GetTrack(1);
+    // Dragged out from anywhere on it, as the user widens a narrow segment.
+    QTest::mousePress(s, Qt::LeftButton, {}, QPoint(1, 40));
+    QTest::mouseMove(s, QPoint(161, 40));
+    QTest::mouseRelease(s, Qt::LeftButton, {}, QPoint(161, 40));
+    ASSERT_EQ(s->width(), 168);
+    QCoreApplication::processEvents();
+    // What the screen shows at the boxes' places, without asking the segment for them.
+    const QList<QLineEdit*> boxes = s->findChildren<QLineEdit*>();
+    ASSERT_EQ(boxes.size(), 2);
+    for (QLineEdit* box : boxes) {
+        EXPECT_TRUE(box->isVisible());
+        EXPECT_TRUE(box->isEnabled());
+        EXPECT_EQ(s->childAt(box->mapTo(s, box->rect().center())), box);
+    }
+    EXPECT_EQ(boxes, (QList<QLineEdit*>{s->BrightnessBox(), s->TimeBox()}));
+    EXPECT_EQ(s->TimeBox()->text(), QStringLiteral("1.05"));
+    EXPECT_EQ(s->BrightnessBox()->text(), QStringLiteral("0"));
+
+    // The boxes take what was typed like any other.
+    QTest::mouseClick(s->BrightnessBox(), Qt::LeftButton);
+    s->BrightnessBox()->selectAll();
+    QTest::keyClicks(s->BrightnessBox(), QStringLiteral("40"));
+    log.clear();
+    elsewhere->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(log, (Log{"BrightnessChanged 1 40", "note BrightnessChanged 1 40"}));
+}
+
+TEST_F(LumetTrackElementTest, TabGoesThroughTheBoxesInTheSegmentsOrder) {
+    LumetTrack* t = MakeTrack({0.05, 0.05, 0.05});
+    ShowWindow();
+    // The panels come as the segments widen: the second, the third, then the first.
+    for (int i : {2, 3, 1}) {
+        t->GetTrack(i)->SetTime(1.0);
+        QCoreApplication::processEvents();
+    }
+    QLineEdit* first = t->GetTrack(1)->findChild<QLineEdit*>(QStringLiteral("txtBrightness"));
+    ASSERT_NE(first, nullptr);
+    first->setFocus(Qt::MouseFocusReason);
+    std::vector<QWidget*> visited;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(visited, (std::vector<QWidget*>{t->GetTrack(1)->TimeBox(), t->GetTrack(2)->BrightnessBox(),
+                                              t->GetTrack(2)->TimeBox(), t->GetTrack(3)->BrightnessBox(),
+                                              t->GetTrack(3)->TimeBox()}));
+    // Tabbing in selects the segment alone.
+    EXPECT_EQ(SelectedOf(t), std::vector<int>{3});
+}
+
+TEST_F(LumetTrackElementTest, BinarySegmentsShowTheOnOffStrip) {
+    LumetTrack* ramp = MakeTrack({1.0});
+    LumetTrack* onOff = MakeTrack({1.0, 1.0});
+    onOff->SetTwipsTop(1500);
+    // Set before any strip is built, and on one segment after its strip was.
+    onOff->SetBinary(true);
+    ShowWindow();
+    QLabel* built = ramp->GetTrack(1)->Strip();
+    ramp->SetBinary(true);
+    ramp->SetBinary(false);
+    const auto grey = [](QLabel* strip, int y) {
+        return qGray(strip->grab().toImage().pixel(strip->width() / 2, y));
+    };
+    for (int i : {1, 2}) {
+        QLabel* strip = onOff->GetTrack(i)->Strip();
+        ASSERT_EQ(strip->height(), 50);
+        EXPECT_GE(grey(strip, 12), 250) << i;
+        EXPECT_LE(grey(strip, 37), 5) << i;
+    }
+    // The grey ramp, 248 at the top to 1 at the bottom.
+    EXPECT_EQ(ramp->GetTrack(1)->Strip(), built);
+    EXPECT_GT(grey(built, 12), 150);
+    EXPECT_LT(grey(built, 12), 220);
+    EXPECT_GT(grey(built, 37), 30);
+    EXPECT_LT(grey(built, 37), 100);
+    EXPECT_GT(grey(built, 0), grey(built, 25));
+    EXPECT_GT(grey(built, 25), grey(built, 49));
+}
+
+// What the window shows on the screen, as last painted.
+QColor OnScreen(QWidget* window, QPoint at) {
+    return QColor(window->screen()->grabWindow(window->winId()).toImage().pixel(at));
+}
+
+TEST_F(LumetTrackElementTest, TheScreenShowsEachSegmentsColourWhereverItLies) {
+    // Four segments of 400, 400, 400 and 160 pixels in a track as wide as they are, as the view
+    // makes it, in a window 900 pixels wide: the third lies partly and the fourth wholly beyond
+    // the window's right edge. The points are clear of the panels.
+    LumetTrack* t = MakeTrack({2.5, 2.5, 2.5, 1.0});
+    t->SetTwipsWidth(t->ContentWidth());
+    t->SetLightColor(0x00FF00);
+    ShowWindow();
+    const auto shows = [this](QPoint at, QColor colour) {
+        return QTest::qWaitFor([&] { return OnScreen(window.get(), at) == colour; }, 60000);
+    };
+    ASSERT_TRUE(shows(QPoint(50, 40), QColor(0, 0, 0)));
+    for (int i = 1; i <= 4; ++i) {
+        t->GetTrack(i)->SetBrightness(20 * i);
+    }
+    EXPECT_TRUE(shows(QPoint(50, 40), QColor(0, 51, 0)));
+    EXPECT_TRUE(shows(QPoint(450, 40), QColor(0, 102, 0)));
+    EXPECT_TRUE(shows(QPoint(850, 40), QColor(0, 153, 0)));
+
+    // Moved into view, as the scroll bar moves the tracks: the fourth now starts at 333 pixels.
+    t->SetTwipsLeft(-13000);
+    EXPECT_TRUE(shows(QPoint(340, 40), QColor(0, 204, 0)));
+    EXPECT_TRUE(shows(QPoint(300, 40), QColor(0, 153, 0)));
+
+    // Shown again after changes made while hidden (and the screen showed it hidden): each
+    // segment must ask for its own repaint.
+    t->hide();
+    ASSERT_TRUE(shows(QPoint(300, 40), window->palette().color(QPalette::Window)));
+    t->GetTrack(3)->SetBrightness(100);
+    t->GetTrack(4)->SetBrightness(0);
+    t->show();
+    EXPECT_TRUE(shows(QPoint(300, 40), QColor(0, 255, 0)));
+    EXPECT_TRUE(shows(QPoint(340, 40), QColor(0, 0, 0)));
 }
 
 }  // namespace

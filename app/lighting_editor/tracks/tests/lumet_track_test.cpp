@@ -1,5 +1,6 @@
 #include <QMenu>
 #include <QPointer>
+#include <QSignalSpy>
 
 #include "app/core/twips.h"
 #include "app/lighting_editor/tracks/tests/tracks_fixture.h"
@@ -240,6 +241,48 @@ TEST_F(LumetTrackTest, SegmentsAreNamedControlsAndGoLaterFromTheirOwnHandler) {
     EXPECT_EQ(Lefts(t), (std::vector<int>{0, 2400}));
     t->AddTrack();
     EXPECT_EQ(t->GetTrack(3)->objectName(), QStringLiteral("TrackElement4"));
+}
+
+TEST_F(LumetTrackTest, SegmentsRemovedFromOutsideTheirHandlersGoAtOnce) {
+    // The first and the focused one; the focus moves on, and the rest close up, without the event loop.
+    for (const int removed : {1, 3}) {
+        SCOPED_TRACE(removed);
+        LumetTrack* t = MakeTrack({1, 0.5, 1});
+        ShowWindow();
+        QPointer<LumetTrackElement> gone = t->GetTrack(removed);
+        gone->TimeBox()->setFocus(Qt::OtherFocusReason);
+        t->RemoveTrack(removed);
+        EXPECT_TRUE(gone.isNull());
+        EXPECT_EQ(t->GetTrackCount(), 2);
+        EXPECT_EQ(Lefts(t), removed == 1 ? (std::vector<int>{0, 1200}) : (std::vector<int>{0, 2400}));
+        EXPECT_EQ(t->ContentWidth(), 3600);
+    }
+}
+
+TEST_F(LumetTrackTest, HeldArrangementRunsOnceAtTheLastRelease) {
+    LumetTrack* t = MakeTrack({1});
+    QSignalSpy widths(t, &LumetTrack::ContentWidthChanged);
+    t->HoldArrange();
+    t->HoldArrange();
+    t->InsertTrack(1, 0.5, 10);
+    t->AddTrack(2.0, 20);
+    t->GetTrack(2)->SetTime(1.5);
+    t->RemoveTrack(2);
+    // What the track reports is current while the widgets wait.
+    EXPECT_EQ(Lefts(t), (std::vector<int>{0, 1200}));
+    EXPECT_EQ(t->ContentWidth(), 6000);
+    EXPECT_FLOAT_EQ(t->TimeLimit(), 2.5f);
+    t->ReleaseArrange();
+    EXPECT_EQ(widths.count(), 0);
+    t->ReleaseArrange();
+    EXPECT_EQ(widths.count(), 1);
+    EXPECT_EQ(t->GetTrack(2)->TwipsLeft(), 1200);
+    EXPECT_EQ(t->GetTrack(2)->x(), Twips::ToPixels(1200));
+    EXPECT_EQ(t->ContentWidth(), 6000);
+    t->ReleaseArrange();  // one too many changes nothing
+    t->AddTrack(1.0, 0);
+    EXPECT_EQ(t->GetTrack(3)->TwipsLeft(), 6000);
+    EXPECT_EQ(widths.count(), 2);
 }
 
 TEST_F(LumetTrackTest, OutOfRangePositionsChangeNothing) {
