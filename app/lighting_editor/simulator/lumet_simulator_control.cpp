@@ -256,14 +256,17 @@ void LumetSimulatorControl::CreateLights(int32_t count) {
 }
 
 void LumetSimulatorControl::ResetToDefaults() {
+    pictures_.clear();
     QVLib::ResetImage();
     qvstr::OwnedBstr background(u"Background");
     QVLib::CacheImage(background.address());
+    pictures_[QStringLiteral("Background")] = PictureSetting{QString(), true};
     const int32_t n = static_cast<int32_t>(lightPicture_.size()) - 1;
     for (int32_t k = 1; k <= n; ++k) {
         QVLib::ResetImage();
         qvstr::OwnedBstr name(LightName(k).toStdU16String());
         QVLib::CacheImage(name.address());
+        pictures_[LightName(k)] = PictureSetting{QString(), true};
         lightX_[k] = static_cast<int32_t>(std::nearbyint(std::cos(k * 6.283 / n) * kDefaultRadius));
         lightY_[k] = static_cast<int32_t>(std::nearbyint(std::sin(k * 6.283 / n) * kDefaultRadius));
         // Drawn for its new size, then placed; the drawing below blends it in at that place.

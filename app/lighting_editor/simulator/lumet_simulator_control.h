@@ -24,6 +24,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -175,6 +176,13 @@ class LumetSimulatorControl : public QWidget {
     int32_t menuChannel_ = 0;
     bool resetPending_ = false;
     bool ticking_ = false;
+    // The text of each picture setting by its cache name, kept so that reading a setting encodes no
+    // picture and shares the text of the record that set it rather than making another.
+    struct PictureSetting {
+        QString text;
+        bool saved = false;  // text is what the library writes for the cached picture
+    };
+    std::map<QString, PictureSetting> pictures_;
 
     PersistentPicture* canvas_;
     PersistentPicture* planePicture_;
