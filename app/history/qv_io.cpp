@@ -46,6 +46,8 @@ QVIOReader::QVIOReader() {
 QVIOReader::~QVIOReader() {
     readerAlive = false;
     try {
+        // The line read last holds on to the file's bytes (all of them) until it is cleared too.
+        QVLib::SerLineClear();
         QVLib::SerReadClear();
     } catch (const QVLib::BindingError&) {
         // Without the library there is no store to empty.
