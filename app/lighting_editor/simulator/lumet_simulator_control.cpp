@@ -333,10 +333,7 @@ void LumetSimulatorControl::DrawBackground() {
     CenterPlane();
 }
 
-void LumetSimulatorControl::DrawLight(int32_t channel) {
-    if (!LightExists(channel)) {
-        return;
-    }
+QVRgbValue LumetSimulatorControl::SizeLight(int32_t channel) {
     PersistentPicture* light = lightPicture_[channel];
     const QVRgbValue c = mySimulator_->Colorization(channel);
     qvstr::OwnedBstr name(LightName(channel).toStdU16String());
@@ -351,6 +348,16 @@ void LumetSimulatorControl::DrawLight(int32_t channel) {
         light->SetBackColor(c.ToQColor());
         light->SetPictureSize(kNoPictureSize, kNoPictureSize);
     }
+    return c;
+}
+
+void LumetSimulatorControl::DrawLight(int32_t channel) {
+    if (!LightExists(channel)) {
+        return;
+    }
+    PersistentPicture* light = lightPicture_[channel];
+    qvstr::OwnedBstr name(LightName(channel).toStdU16String());
+    const QVRgbValue c = SizeLight(channel);
     QVLib::ColorizeImage(c.Red, c.Green, c.Blue);
     // Black pixels of the untinted picture show the background beneath, or the canvas colour.
     QVRgbValue b;

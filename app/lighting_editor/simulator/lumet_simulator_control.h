@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "app/history/history.h"
+#include "app/lighting_editor/tracks/qv_rgb_value.h"
 
 class LumetSimulator;
 class PersistentPicture;
@@ -142,6 +143,9 @@ class LumetSimulatorControl : public QWidget {
     void CenterPlane();
     void DrawBackground();
     void DrawLight(int32_t channel);
+    // The first steps of DrawLight: the light's picture, untinted, becomes the current image and the
+    // light takes its size (or the colour square's). Gives the light's colour now.
+    QVRgbValue SizeLight(int32_t channel);
     void DrawAllLights();
     void CreateLights(int32_t count);
     void Canvas_Resize();

@@ -213,9 +213,10 @@ void LumetSimulatorControl::SetChanges(int32_t channel, const QString& propertyN
     } else if (propertyName == kLightImage) {
         if (LightExists(channel)) {
             SetImageSetting(LightName(channel), value);
-            // The first drawing gives the light its size, the placing uses it, the second blends it
-            // in at its place.
-            DrawLight(channel);
+            // The light takes its new size, the placing uses it, and the drawing blends it in at its
+            // place. Sizing is all that a drawing before the placing would leave behind: the drawing
+            // after it writes every pixel of the light again.
+            SizeLight(channel);
             PlaceLight(channel);
             DrawLight(channel);
         }
