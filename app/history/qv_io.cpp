@@ -13,12 +13,16 @@ namespace {
 bool readerAlive = false;
 bool writerAlive = false;
 
-std::u16string Units(const QString& text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+// Arguments may be pictures of tens of megabytes: they cross between the QString and the library's
+// string with one copy, never through a string between.
+std::u16string_view Units(const QString& text) {
+    return std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                               static_cast<size_t>(text.size()));
 }
 
-QString Text(const std::u16string& units) {
-    return QString(reinterpret_cast<const QChar*>(units.data()), static_cast<qsizetype>(units.size()));
+QString Text(const qvstr::OwnedBstr& units) {
+    return QString(reinterpret_cast<const QChar*>(units.get()),
+                   static_cast<qsizetype>(SysStringLen(units.get())));
 }
 
 // Paths cross the boundary as this platform's file-name bytes.
@@ -42,6 +46,8 @@ QVIOReader::QVIOReader() {
 QVIOReader::~QVIOReader() {
     readerAlive = false;
     try {
+        // The line read last holds on to the file's bytes (all of them) until it is cleared too.
+        QVLib::SerLineClear();
         QVLib::SerReadClear();
     } catch (const QVLib::BindingError&) {
         // Without the library there is no store to empty.
@@ -80,9 +86,9 @@ bool QVIOReader::ReadArray(QString& prefix, QStringList& args) {
         qvstr::OwnedBstr argument;
         QVLib::SerLineArgGet(index, argument.address());
         if (index == 0) {
-            prefix = Text(argument.units());
+            prefix = Text(argument);
         } else {
-            args.append(Text(argument.units()));
+            args.append(Text(argument));
         }
     }
     return true;

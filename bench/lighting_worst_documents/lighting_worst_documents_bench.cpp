@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -23,8 +24,8 @@
 
 #include "app/history/history.h"
 #include "app/lighting_editor/editor/lumet_control.h"
-#include "app/lighting_editor/tracks/lumet_scrollable_tracks.h"
 #include "app/lighting_editor/simulator/lumet_simulator_control.h"
+#include "app/lighting_editor/tracks/lumet_scrollable_tracks.h"
 #include "tools/testsupport/line_files.h"
 #include "tools/testsupport/scripted_prompt_service.h"
 
@@ -85,6 +86,13 @@ QImage Picture(int variant) {
     return image;
 }
 
+// The background as a 4095 x 4095 picture.
+Lines OnePicture() {
+    return WithHeader(
+        {{QStringLiteral("LumetText"), QStringLiteral("0"), QStringLiteral("Sim Background Image"), QString(),
+          LumetSimulatorControl::PictureText(Picture(0))}});
+}
+
 // The background and two lights, each a 4095 x 4095 picture.
 Lines ThreePictures() {
     Lines records;
@@ -106,9 +114,8 @@ struct Document {
 
 const std::vector<Document>& Documents() {
     static const std::vector<Document> documents = {
-        {"one-segment-inserts", OneSegmentInserts},
-        {"one-insert-of-10000", OneBigInsert},
-        {"insert-remove-pairs", InsertRemovePairs},
+        {"one-segment-inserts", OneSegmentInserts}, {"one-insert-of-10000", OneBigInsert},
+        {"insert-remove-pairs", InsertRemovePairs}, {"one-picture", OnePicture},
         {"three-pictures", ThreePictures},
     };
     return documents;
@@ -116,6 +123,20 @@ const std::vector<Document>& Documents() {
 
 double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
+}
+
+// This process's peak resident memory so far, in MB (0 when the kernel does not say).
+double PeakMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    return 0;
 }
 
 // Opens the file, saves it as a copy and opens the copy, in this process; prints the three times.
@@ -139,6 +160,7 @@ int OpenSaveReopen(const QString& source) {
     const bool opened = editor->historyObject()->OpenHistory(source);
     settle();
     const auto openEnd = std::chrono::steady_clock::now();
+    const double openPeak = PeakMegabytes();
     prompts.AnswerFile(FileAnswer{copy, 1});
     const bool saved = opened && editor->historyObject()->SaveHistoryAs();
     const auto saveEnd = std::chrono::steady_clock::now();
@@ -154,8 +176,10 @@ int OpenSaveReopen(const QString& source) {
         }
         return 1;
     }
-    std::printf("  %d blocks; open %.3f s, save %.3f s, reopen %.3f s\n", editor->Tracks()->BlockCount(),
-                Seconds(openEnd - openStart), Seconds(saveEnd - openEnd), Seconds(reopenEnd - saveEnd));
+    std::printf(
+        "  %d blocks; open %.3f s, save %.3f s, reopen %.3f s; peak memory after the first open %.0f MB\n",
+        editor->Tracks()->BlockCount(), Seconds(openEnd - openStart), Seconds(saveEnd - openEnd),
+        Seconds(reopenEnd - saveEnd), openPeak);
     std::fflush(stdout);
     return 0;
 }

@@ -45,15 +45,20 @@ QV_EXPORT void SaveImage(BSTR* text) {
     if (!text) {
         return;
     }
-    try {
-        qvstr::AssignBstr(text, qvlib::ImageText(State().currentImage));
-    } catch (const std::bad_alloc&) {
-        // Out of memory: the caller's string stays as it was.
+    const Image& current = State().currentImage;
+    // Written in place into the new string; out of memory, the caller's string stays as it was.
+    BSTR fresh = SysAllocStringLen(nullptr, static_cast<uint32_t>(qvlib::ImageTextLength(current)));
+    if (!fresh) {
+        return;
     }
+    qvlib::WriteImageText(current, fresh);
+    SysFreeString(*text);
+    *text = fresh;
 }
 
 QV_EXPORT void LoadImage(BSTR* text) {
-    ReplaceCurrentImage([&] { return qvlib::ImageFromText(Text(text)); });
+    const BSTR units = text ? *text : nullptr;
+    ReplaceCurrentImage([&] { return qvlib::ImageFromText(units, SysStringLen(units)); });
 }
 
 QV_EXPORT void GetImageSizes(int32_t* width, int32_t* height) {
@@ -79,12 +84,17 @@ QV_EXPORT void ResetImage() {
 }
 
 QV_EXPORT void ColorizeImage(int32_t red, int32_t green, int32_t blue) {
-    qvlib::Colorize(State().currentImage, Colour(red, green, blue));
+    try {
+        qvlib::Colorize(State().currentImage, Colour(red, green, blue));
+    } catch (const std::bad_alloc&) {
+        // Out of memory for pixels of its own: the image stays as it was.
+    }
 }
 
 QV_EXPORT void CacheImage(BSTR* name) {
     auto& state = State();
     try {
+        // Shares the current image's pixels until either is changed.
         Image copy = state.currentImage;
         state.imageCache.Lookup(Text(name)) = std::move(copy);
     } catch (const std::bad_alloc&) {

@@ -92,6 +92,14 @@ QV_EXPORT void SerLineArgGet(int32_t index, BSTR* argument) {
     if (!argument || !InRange(index, line.ArgumentCount())) {
         return;
     }
-    // A failed allocation leaves the caller's string as it was.
-    qvstr::AssignBstr(argument, line.ArgumentAt(static_cast<size_t>(index)));
+    // Copied straight into the new string (an argument may be a picture of tens of megabytes); a
+    // failed allocation leaves the caller's string as it was.
+    const auto at = static_cast<size_t>(index);
+    BSTR fresh = SysAllocStringLen(nullptr, static_cast<uint32_t>(line.ArgumentSize(at)));
+    if (!fresh) {
+        return;
+    }
+    line.CopyArgument(at, fresh);
+    SysFreeString(*argument);
+    *argument = fresh;
 }

@@ -19,11 +19,11 @@ void WriteToBitmap(const Image& image, const QvBitmap* bitmap) {
     const int64_t height = std::min<int64_t>(image.height(), qvbitmap::Rows(*bitmap));
     for (int64_t y = 0; y < height; ++y) {
         uint8_t* out = qvbitmap::RowFromTop(*bitmap, y);
-        for (uint32_t x = 0; x < width; ++x) {
-            const Rgb pixel = image.PixelAt(x, static_cast<uint32_t>(y));
-            *out++ = pixel.blue;
-            *out++ = pixel.green;
-            *out++ = pixel.red;
+        const uint8_t* in = image.Row(static_cast<uint32_t>(y));
+        for (uint32_t x = 0; x < width; ++x, in += 3) {
+            *out++ = in[2];
+            *out++ = in[1];
+            *out++ = in[0];
             *out++ = kUnusedByte;
         }
     }
@@ -37,10 +37,13 @@ Image ReadFromBitmap(const QvBitmap* bitmap) {
     const auto width = static_cast<uint32_t>(bitmap->width);
     const auto height = static_cast<uint32_t>(qvbitmap::Rows(*bitmap));
     image.Resize(width, height);
+    uint8_t* out = image.PixelBytes();
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* in = qvbitmap::RowFromTop(*bitmap, y);
-        for (uint32_t x = 0; x < width; ++x, in += 4) {
-            image.SetPixel(x, y, Rgb{in[2], in[1], in[0]});
+        for (uint32_t x = 0; x < width; ++x, in += 4, out += 3) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
         }
     }
     return image;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "library/base/byte_buffer.h"
@@ -20,11 +21,18 @@ struct Rgb {
 
 // Pixels as red, green, blue bytes, rows from the top and pixels from the left. The empty image is
 // 0 x 0 with no pixels.
+//
+// Copies share their pixels until one of them is written to: a picture moves between the current
+// image and the cache many times for every time its pixels change, and it may be tens of megabytes.
 class Image {
   public:
     uint32_t width() const { return width_; }
     uint32_t height() const { return height_; }
-    const ByteBuffer& pixels() const { return pixels_; }
+    uint32_t ByteCount() const { return pixels_ ? pixels_->size() : 0; }
+    // The pixel bytes for reading; null for an image without pixels.
+    const uint8_t* Bytes() const { return pixels_ ? pixels_->data() : nullptr; }
+    // The pixel bytes for writing: a copy of its own first when they are shared.
+    uint8_t* PixelBytes();
 
     // Sets both sizes and makes room for their pixels (contents undefined until written). Throws
     // std::bad_alloc when the pixels would not fit a buffer.
@@ -34,21 +42,16 @@ class Image {
     bool Contains(int64_t x, int64_t y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
     // For pixels inside the image only.
     Rgb PixelAt(uint32_t x, uint32_t y) const {
-        const uint8_t* p = pixels_.data() + Offset(x, y);
+        const uint8_t* p = Bytes() + Offset(x, y);
         return Rgb{p[0], p[1], p[2]};
     }
-    void SetPixel(uint32_t x, uint32_t y, Rgb colour) {
-        uint8_t* p = pixels_.data() + Offset(x, y);
-        p[0] = colour.red;
-        p[1] = colour.green;
-        p[2] = colour.blue;
-    }
-    uint8_t* PixelBytes() { return pixels_.data(); }
+    // The first byte of row y, for rows inside the image only.
+    const uint8_t* Row(uint32_t y) const { return Bytes() + Offset(0, y); }
 
   private:
     size_t Offset(uint32_t x, uint32_t y) const { return (size_t{x} + size_t{y} * width_) * 3; }
 
-    ByteBuffer pixels_;
+    std::shared_ptr<ByteBuffer> pixels_;  // none until the first pixels; never changed while shared
     uint32_t width_ = 0;
     uint32_t height_ = 0;
 };

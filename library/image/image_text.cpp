@@ -1,10 +1,7 @@
 #include "library/image/image_text.h"
 
+#include <algorithm>
 #include <array>
-#include <cstring>
-#include <new>
-
-#include "platform/strings/bstr.h"
 
 namespace qvlib {
 namespace {
@@ -12,6 +9,9 @@ namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr uint32_t kHeaderSize = 5;
 constexpr uint8_t kVersion = 1;
+// The header and the first pixel byte: the first two whole groups of three bytes, eight characters.
+constexpr size_t kLeadBytes = 6;
+constexpr size_t kLeadChars = 8;
 
 constexpr std::array<uint8_t, 256> DecodingTable() {
     std::array<uint8_t, 256> table{};  // everything outside the alphabet counts as 0
@@ -23,100 +23,121 @@ constexpr std::array<uint8_t, 256> DecodingTable() {
 
 constexpr std::array<uint8_t, 256> kDecoding = DecodingTable();
 
-}  // namespace
-
-ByteBuffer ImageBytes(const Image& image) {
-    ByteBuffer bytes;
-    if (image.width() == 0 || image.height() == 0 || image.width() >= kImageSizeLimit ||
-        image.height() >= kImageSizeLimit) {
-        return bytes;
-    }
-    bytes.Push(kVersion);
-    bytes.Push16BigEndian(static_cast<uint16_t>(image.width()));
-    bytes.Push16BigEndian(static_cast<uint16_t>(image.height()));
-    bytes.Append(image.pixels());
-    return bytes;
+bool HasTextForm(const Image& image) {
+    return image.width() != 0 && image.height() != 0 && image.width() < kImageSizeLimit &&
+           image.height() < kImageSizeLimit;
 }
 
-Image ImageFromBytes(const ByteBuffer& bytes) {
+// n bytes give (8n + 5) / 6 characters.
+size_t EncodedLength(size_t n) {
+    return (8 * n + 5) / 6;
+}
+
+// Encodes n bytes; a last group of one byte gives two characters, of two bytes three.
+char16_t* Encode(const uint8_t* b, size_t n, char16_t* out) {
+    size_t i = 0;
+    for (; i + 3 <= n; i += 3) {
+        *out++ = static_cast<char16_t>(kAlphabet[b[i] >> 2]);
+        *out++ = static_cast<char16_t>(kAlphabet[((b[i] << 4) & 0x3F) | (b[i + 1] >> 4)]);
+        *out++ = static_cast<char16_t>(kAlphabet[((b[i + 1] << 2) & 0x3F) | (b[i + 2] >> 6)]);
+        *out++ = static_cast<char16_t>(kAlphabet[b[i + 2] & 0x3F]);
+    }
+    const size_t rest = n - i;
+    if (rest > 0) {
+        const uint8_t b1 = rest > 1 ? b[i + 1] : 0;
+        *out++ = static_cast<char16_t>(kAlphabet[b[i] >> 2]);
+        *out++ = static_cast<char16_t>(kAlphabet[((b[i] << 4) & 0x3F) | (b1 >> 4)]);
+        if (rest > 1) {
+            *out++ = static_cast<char16_t>(kAlphabet[(b1 << 2) & 0x3F]);
+        }
+    }
+    return out;
+}
+
+// q characters give (6q + 7) / 8 bytes.
+size_t DecodedLength(size_t q) {
+    return (6 * q + 7) / 8;
+}
+
+uint8_t Value(char16_t unit) {
+    return kDecoding[unit & 0xFF];
+}
+
+// Decodes the first count of the bytes that q characters give (count <= DecodedLength(q)). A
+// missing character of the last group counts as 0.
+void Decode(const char16_t* text, size_t q, uint8_t* out, size_t count) {
+    size_t i = 0;
+    for (; count >= 3 && i + 4 <= q; i += 4, count -= 3) {
+        const uint8_t c0 = Value(text[i]), c1 = Value(text[i + 1]), c2 = Value(text[i + 2]),
+                      c3 = Value(text[i + 3]);
+        *out++ = static_cast<uint8_t>((c0 << 2) | ((c1 >> 4) & 3));
+        *out++ = static_cast<uint8_t>((c1 << 4) | ((c2 >> 2) & 0xF));
+        *out++ = static_cast<uint8_t>((c2 << 6) | c3);
+    }
+    if (count == 0) {
+        return;
+    }
+    const auto value = [&](size_t k) -> uint8_t { return k < q ? Value(text[k]) : 0; };
+    const uint8_t c0 = value(i), c1 = value(i + 1), c2 = value(i + 2), c3 = value(i + 3);
+    const uint8_t group[3] = {static_cast<uint8_t>((c0 << 2) | ((c1 >> 4) & 3)),
+                              static_cast<uint8_t>((c1 << 4) | ((c2 >> 2) & 0xF)),
+                              static_cast<uint8_t>((c2 << 6) | c3)};
+    std::copy(group, group + std::min<size_t>(count, 3), out);
+}
+
+}  // namespace
+
+size_t ImageTextLength(const Image& image) {
+    return HasTextForm(image) ? EncodedLength(kHeaderSize + size_t{image.ByteCount()}) : 0;
+}
+
+void WriteImageText(const Image& image, char16_t* out) {
+    if (!HasTextForm(image)) {
+        return;
+    }
+    // The header and the first pixel byte make two whole groups; the other pixels follow them.
+    const uint8_t* pixels = image.Bytes();
+    const uint8_t lead[kLeadBytes] = {kVersion,
+                                      static_cast<uint8_t>(image.width() >> 8),
+                                      static_cast<uint8_t>(image.width() & 0xFF),
+                                      static_cast<uint8_t>(image.height() >> 8),
+                                      static_cast<uint8_t>(image.height() & 0xFF),
+                                      pixels[0]};
+    out = Encode(lead, kLeadBytes, out);
+    Encode(pixels + 1, image.ByteCount() - 1, out);
+}
+
+Image ImageFromText(const char16_t* units, size_t count) {
     Image image;
-    if (bytes.size() < kHeaderSize || bytes[0] != kVersion) {
+    const size_t q =
+        units ? static_cast<size_t>(
+                    std::find_if(units, units + count, [](char16_t unit) { return (unit & 0xFF) == 0; }) -
+                    units)
+              : 0;
+    const size_t available = DecodedLength(q);
+    if (q == 0 || available < kHeaderSize) {
         return image;
     }
-    const uint32_t width = bytes.Read16BigEndian(1);
-    const uint32_t height = bytes.Read16BigEndian(3);
-    if (width >= kImageSizeLimit || height >= kImageSizeLimit) {
+    uint8_t lead[kLeadBytes] = {};
+    Decode(units, q, lead, std::min(available, kLeadBytes));
+    const uint32_t width = (uint32_t{lead[1]} << 8) | lead[2];
+    const uint32_t height = (uint32_t{lead[3]} << 8) | lead[4];
+    if (lead[0] != kVersion || width >= kImageSizeLimit || height >= kImageSizeLimit) {
         return image;
     }
     // Below 4096 x 4096 x 3, so no overflow; checked before anything is allocated.
-    const uint32_t pixelBytes = width * height * 3;
-    if (bytes.size() - kHeaderSize < pixelBytes) {
+    const size_t pixelBytes = size_t{width} * height * 3;
+    if (available - kHeaderSize < pixelBytes) {
         return image;
     }
     image.Resize(width, height);
     if (pixelBytes != 0) {
-        std::memcpy(image.PixelBytes(), bytes.data() + kHeaderSize, pixelBytes);
+        uint8_t* out = image.PixelBytes();
+        // The first pixel byte ends the second group; the others start at the third.
+        out[0] = lead[kLeadBytes - 1];
+        Decode(units + kLeadChars, q - kLeadChars, out + 1, pixelBytes - 1);
     }
     return image;
-}
-
-std::string Base64Encode(const ByteBuffer& bytes) {
-    const uint64_t n = bytes.size();
-    std::string text;
-    text.reserve((8 * n + 5) / 6);
-    const uint8_t* b = bytes.data();
-    uint32_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        text += kAlphabet[b[i] >> 2];
-        text += kAlphabet[((b[i] << 4) & 0x3F) | (b[i + 1] >> 4)];
-        text += kAlphabet[((b[i + 1] << 2) & 0x3F) | (b[i + 2] >> 6)];
-        text += kAlphabet[b[i + 2] & 0x3F];
-    }
-    const uint32_t rest = bytes.size() - i;
-    if (rest > 0) {
-        const uint8_t b1 = rest > 1 ? b[i + 1] : 0;
-        text += kAlphabet[b[i] >> 2];
-        text += kAlphabet[((b[i] << 4) & 0x3F) | (b1 >> 4)];
-        if (rest > 1) {
-            text += kAlphabet[(b1 << 2) & 0x3F];
-        }
-    }
-    return text;
-}
-
-ByteBuffer Base64Decode(const std::string& text) {
-    ByteBuffer bytes;
-    const size_t q = text.size();
-    if (q == 0) {
-        return bytes;
-    }
-    if (q > (uint64_t{UINT32_MAX} * 8 - 7) / 6) {
-        throw std::bad_alloc();
-    }
-    bytes.Resize(static_cast<uint32_t>((6 * uint64_t{q} + 7) / 8));
-    uint8_t* out = bytes.data();
-    auto value = [&](size_t i) -> uint8_t { return i < q ? kDecoding[static_cast<uint8_t>(text[i])] : 0; };
-    for (size_t i = 0; i < q; i += 4) {
-        const uint8_t c0 = value(i), c1 = value(i + 1), c2 = value(i + 2), c3 = value(i + 3);
-        *out++ = static_cast<uint8_t>((c0 << 2) | ((c1 >> 4) & 3));
-        if (i + 1 < q) {
-            *out++ = static_cast<uint8_t>((c1 << 4) | ((c2 >> 2) & 0xF));
-        }
-        if (i + 2 < q) {
-            *out++ = static_cast<uint8_t>((c2 << 6) | c3);
-        }
-    }
-    return bytes;
-}
-
-std::u16string ImageText(const Image& image) {
-    return qvstr::WidenString(Base64Encode(ImageBytes(image)));
-}
-
-Image ImageFromText(const std::u16string& text) {
-    std::string narrow = qvstr::NarrowString(text);
-    narrow.resize(std::strlen(narrow.c_str()));
-    return ImageFromBytes(Base64Decode(narrow));
 }
 
 }  // namespace qvlib

@@ -2,11 +2,13 @@
 
 // The image text form: Base64, without trailing "=", of the image bytes (version 1, width and height
 // big-endian in two bytes each, then the pixels as red, green, blue).
+//
+// A picture's text may be tens of millions of characters, so it is written straight into the
+// caller's units and read straight from them, with no copy of the text or of the bytes between.
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
 
-#include "library/base/byte_buffer.h"
 #include "library/image/image_store.h"
 
 namespace qvlib {
@@ -14,18 +16,13 @@ namespace qvlib {
 // Sizes of 4096 or more have no text form.
 constexpr uint32_t kImageSizeLimit = 4096;
 
-// The image bytes; none when a size is 0 or not below the limit.
-ByteBuffer ImageBytes(const Image& image);
-// The image the bytes describe, or the empty image when they are not a valid image.
-Image ImageFromBytes(const ByteBuffer& bytes);
+// The number of characters of the image's text form: 0 when a size is 0 or not below the limit.
+size_t ImageTextLength(const Image& image);
+// Writes the image's text form, ImageTextLength(image) code units, to out.
+void WriteImageText(const Image& image, char16_t* out);
 
-// n bytes give (8n + 5) / 6 characters.
-std::string Base64Encode(const ByteBuffer& bytes);
-// q characters give (6q + 7) / 8 bytes; characters outside the alphabet count as 0.
-ByteBuffer Base64Decode(const std::string& text);
-
-std::u16string ImageText(const Image& image);
-// The text's code units are narrowed to bytes; the text ends at its first zero byte.
-Image ImageFromText(const std::u16string& text);
+// The image that count code units of text describe, or the empty image when they are not a valid
+// image. Each code unit is narrowed to its low byte; the text ends at its first zero byte.
+Image ImageFromText(const char16_t* units, size_t count);
 
 }  // namespace qvlib

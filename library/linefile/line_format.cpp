@@ -58,18 +58,17 @@ ArgumentUnits NextArgument(ByteReader& reader) {
     return {reader.Take(twoBytes ? 2 * count : count), twoBytes};
 }
 
-// Allocates nothing when out has room for the units.
-void DecodeArgument(const ArgumentUnits& units, std::u16string& out) {
-    out.resize(units.Count());
-    const uint8_t* bytes = units.bytes.bytes;
-    if (units.twoBytes) {
-        for (uint32_t i = 0; i < out.size(); ++i) {
+// Writes the units' Count() code units to out.
+void DecodeUnits(const uint8_t* bytes, uint32_t size, bool twoBytes, char16_t* out) {
+    if (twoBytes) {
+        const uint32_t count = (size + 1) / 2;
+        for (uint32_t i = 0; i < count; ++i) {
             const uint16_t high = bytes[2 * i];
-            const uint16_t low = 2 * i + 1 < units.bytes.size ? bytes[2 * i + 1] : 0;
+            const uint16_t low = 2 * i + 1 < size ? bytes[2 * i + 1] : 0;
             out[i] = static_cast<char16_t>((high << 8) | low);
         }
     } else {
-        std::copy(bytes, bytes + units.bytes.size, out.begin());
+        std::copy(bytes, bytes + size, out);
     }
 }
 
@@ -120,7 +119,7 @@ LineBody& LineBody::operator=(const LineBody& other) {
     return *this;
 }
 
-const std::u16string& LineBody::ArgumentAt(uint32_t index) const {
+LineBody::Units LineBody::Find(uint32_t index) const {
     uint32_t at = index - index % kStride;
     uint32_t start = at == 0 ? 0 : starts_[at / kStride - 1];
     if (nextIndex_ >= at && nextIndex_ <= index) {
@@ -131,10 +130,27 @@ const std::u16string& LineBody::ArgumentAt(uint32_t index) const {
     for (; at < index; ++at) {
         NextArgument(reader);
     }
-    DecodeArgument(NextArgument(reader), argument_);
+    const ArgumentUnits units = NextArgument(reader);
     nextIndex_ = index + 1;
     nextStart_ = size_ - reader.Remaining();
+    return Units{units.bytes.bytes, units.bytes.size, units.twoBytes};
+}
+
+const std::u16string& LineBody::ArgumentAt(uint32_t index) const {
+    // Allocates nothing when the string has room for the units.
+    const Units units = Find(index);
+    argument_.resize(units.Count());
+    DecodeUnits(units.bytes, units.size, units.twoBytes, argument_.data());
     return argument_;
+}
+
+uint32_t LineBody::ArgumentSize(uint32_t index) const {
+    return Find(index).Count();
+}
+
+void LineBody::CopyArgument(uint32_t index, char16_t* out) const {
+    const Units units = Find(index);
+    DecodeUnits(units.bytes, units.size, units.twoBytes, out);
 }
 
 }  // namespace qvlib

@@ -43,9 +43,22 @@ class LineBody {
     // index < ArgumentCount(). Valid until the next call; allocates nothing, as the room for the
     // longest argument is kept from the start.
     const std::u16string& ArgumentAt(uint32_t index) const;
+    // index < ArgumentCount(). The argument's code-unit count, and its units written to out (that
+    // many) straight from the bytes, for a caller that keeps them in a string of its own.
+    uint32_t ArgumentSize(uint32_t index) const;
+    void CopyArgument(uint32_t index, char16_t* out) const;
 
   private:
     static constexpr uint32_t kStride = 64;
+
+    // Where argument index's units lie in the body, and their form.
+    struct Units {
+        const uint8_t* bytes = nullptr;
+        uint32_t size = 0;  // bytes
+        bool twoBytes = false;
+        uint32_t Count() const { return twoBytes ? (size + 1) / 2 : size; }
+    };
+    Units Find(uint32_t index) const;
 
     const uint8_t* Data() const { return bytes_->data() + offset_; }
 

@@ -1,5 +1,6 @@
 #include "library/linefile/line_store.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "library/linefile/byte_stream.h"
@@ -22,6 +23,14 @@ void SerLine::SetArgument(size_t index, Argument value) {
         arguments_.resize(index + 1);
     }
     arguments_[index] = std::move(value);
+}
+
+void SerLine::CopyArgument(size_t index, char16_t* out) const {
+    if (IsRead()) {
+        body_.CopyArgument(static_cast<uint32_t>(index), out);
+    } else {
+        std::copy(arguments_[index].begin(), arguments_[index].end(), out);
+    }
 }
 
 SerLine SerStore::LineAt(size_t index) const {

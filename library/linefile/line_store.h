@@ -29,6 +29,12 @@ class SerLine {
     const Argument& ArgumentAt(size_t index) const {
         return IsRead() ? body_.ArgumentAt(static_cast<uint32_t>(index)) : arguments_[index];
     }
+    // The argument's code-unit count, and its units written to out (that many): for a read line
+    // straight from its bytes, with no copy kept in the line.
+    size_t ArgumentSize(size_t index) const {
+        return IsRead() ? body_.ArgumentSize(static_cast<uint32_t>(index)) : arguments_[index].size();
+    }
+    void CopyArgument(size_t index, char16_t* out) const;
     // Grows the line with empty arguments up to index + 1, then replaces argument index. A read line
     // first takes its arguments as strings.
     void SetArgument(size_t index, Argument value);

@@ -104,11 +104,11 @@ std::u16string FromBstr(BSTR text) {
     return text ? std::u16string(text, SysStringLen(text)) : std::u16string();
 }
 
-void AssignBstr(BSTR* target, const std::u16string& units) {
+void AssignBstr(BSTR* target, std::u16string_view units) {
     SysReAllocStringLen(target, units.data(), static_cast<uint32_t>(units.size()));
 }
 
-OwnedBstr::OwnedBstr(const std::u16string& units) {
+OwnedBstr::OwnedBstr(std::u16string_view units) {
     AssignBstr(&value_, units);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 using BSTR = char16_t*;
 
@@ -33,13 +34,13 @@ std::string NarrowString(const std::u16string& units);
 // The code units of a BSTR (null reads as empty).
 std::u16string FromBstr(BSTR text);
 // Stores units into the caller's string variable with their exact length.
-void AssignBstr(BSTR* target, const std::u16string& units);
+void AssignBstr(BSTR* target, std::u16string_view units);
 
 // Owns one BSTR for a caller of the library; the library replaces it through address().
 class OwnedBstr {
-public:
+  public:
     OwnedBstr() = default;
-    explicit OwnedBstr(const std::u16string& units);
+    explicit OwnedBstr(std::u16string_view units);
     ~OwnedBstr() { SysFreeString(value_); }
     OwnedBstr(const OwnedBstr&) = delete;
     OwnedBstr& operator=(const OwnedBstr&) = delete;
@@ -48,7 +49,7 @@ public:
     BSTR get() const { return value_; }
     std::u16string units() const { return FromBstr(value_); }
 
-private:
+  private:
     BSTR value_ = nullptr;
 };
 

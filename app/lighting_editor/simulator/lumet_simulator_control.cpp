@@ -256,14 +256,17 @@ void LumetSimulatorControl::CreateLights(int32_t count) {
 }
 
 void LumetSimulatorControl::ResetToDefaults() {
+    pictures_.clear();
     QVLib::ResetImage();
     qvstr::OwnedBstr background(u"Background");
     QVLib::CacheImage(background.address());
+    pictures_[QStringLiteral("Background")] = PictureSetting{QString(), true};
     const int32_t n = static_cast<int32_t>(lightPicture_.size()) - 1;
     for (int32_t k = 1; k <= n; ++k) {
         QVLib::ResetImage();
         qvstr::OwnedBstr name(LightName(k).toStdU16String());
         QVLib::CacheImage(name.address());
+        pictures_[LightName(k)] = PictureSetting{QString(), true};
         lightX_[k] = static_cast<int32_t>(std::nearbyint(std::cos(k * 6.283 / n) * kDefaultRadius));
         lightY_[k] = static_cast<int32_t>(std::nearbyint(std::sin(k * 6.283 / n) * kDefaultRadius));
         // Drawn for its new size, then placed; the drawing below blends it in at that place.
@@ -330,10 +333,7 @@ void LumetSimulatorControl::DrawBackground() {
     CenterPlane();
 }
 
-void LumetSimulatorControl::DrawLight(int32_t channel) {
-    if (!LightExists(channel)) {
-        return;
-    }
+QVRgbValue LumetSimulatorControl::SizeLight(int32_t channel) {
     PersistentPicture* light = lightPicture_[channel];
     const QVRgbValue c = mySimulator_->Colorization(channel);
     qvstr::OwnedBstr name(LightName(channel).toStdU16String());
@@ -348,6 +348,16 @@ void LumetSimulatorControl::DrawLight(int32_t channel) {
         light->SetBackColor(c.ToQColor());
         light->SetPictureSize(kNoPictureSize, kNoPictureSize);
     }
+    return c;
+}
+
+void LumetSimulatorControl::DrawLight(int32_t channel) {
+    if (!LightExists(channel)) {
+        return;
+    }
+    PersistentPicture* light = lightPicture_[channel];
+    qvstr::OwnedBstr name(LightName(channel).toStdU16String());
+    const QVRgbValue c = SizeLight(channel);
     QVLib::ColorizeImage(c.Red, c.Green, c.Blue);
     // Black pixels of the untinted picture show the background beneath, or the canvas colour.
     QVRgbValue b;

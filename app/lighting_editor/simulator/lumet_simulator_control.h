@@ -24,10 +24,12 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "app/history/history.h"
+#include "app/lighting_editor/tracks/qv_rgb_value.h"
 
 class LumetSimulator;
 class PersistentPicture;
@@ -141,6 +143,9 @@ class LumetSimulatorControl : public QWidget {
     void CenterPlane();
     void DrawBackground();
     void DrawLight(int32_t channel);
+    // The first steps of DrawLight: the light's picture, untinted, becomes the current image and the
+    // light takes its size (or the colour square's). Gives the light's colour now.
+    QVRgbValue SizeLight(int32_t channel);
     void DrawAllLights();
     void CreateLights(int32_t count);
     void Canvas_Resize();
@@ -175,6 +180,13 @@ class LumetSimulatorControl : public QWidget {
     int32_t menuChannel_ = 0;
     bool resetPending_ = false;
     bool ticking_ = false;
+    // The text of each picture setting by its cache name, kept so that reading a setting encodes no
+    // picture and shares the text of the record that set it rather than making another.
+    struct PictureSetting {
+        QString text;
+        bool saved = false;  // text is what the library writes for the cached picture
+    };
+    std::map<QString, PictureSetting> pictures_;
 
     PersistentPicture* canvas_;
     PersistentPicture* planePicture_;

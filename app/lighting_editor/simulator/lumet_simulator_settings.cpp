@@ -65,8 +65,20 @@ bool OpenRegularFile(const QString& path, QFile& file) {
     return true;
 }
 
+// A picture's text runs to tens of millions of characters: it crosses between QString and the
+// library's string with one copy and is compared where it lies.
 QString Bstr16(const qvstr::OwnedBstr& text) {
-    return QString::fromStdU16String(text.units());
+    return QString(reinterpret_cast<const QChar*>(text.get()),
+                   static_cast<qsizetype>(SysStringLen(text.get())));
+}
+
+QStringView View(const qvstr::OwnedBstr& text) {
+    return QStringView(text.get(), static_cast<qsizetype>(SysStringLen(text.get())));
+}
+
+std::u16string_view Units(const QString& text) {
+    return std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                               static_cast<size_t>(text.size()));
 }
 
 // "x,y" from a position text: exactly two whole numbers within 32 bits.
@@ -137,18 +149,32 @@ QString LumetSimulatorControl::LightName(int32_t channel) const {
 }
 
 QString LumetSimulatorControl::ImageSetting(const QString& cacheName) {
-    qvstr::OwnedBstr name(cacheName.toStdU16String());
+    qvstr::OwnedBstr name(Units(cacheName));
     QVLib::UncacheImage(name.address());
-    qvstr::OwnedBstr text;
-    QVLib::SaveImage(text.address());
-    return Bstr16(text);
+    PictureSetting& picture = pictures_[cacheName];
+    if (!picture.saved) {
+        // A document's text can give a picture without being the text the library writes for it (a
+        // trailing "=", bytes beyond the pixels); the setting reads as the library writes it.
+        qvstr::OwnedBstr text;
+        QVLib::SaveImage(text.address());
+        if (View(text) != picture.text) {
+            picture.text = Bstr16(text);
+        }
+        picture.saved = true;
+    }
+    return picture.text;
 }
 
 void LumetSimulatorControl::SetImageSetting(const QString& cacheName, const QString& text) {
-    qvstr::OwnedBstr value(text.toStdU16String());
-    QVLib::LoadImage(value.address());
-    qvstr::OwnedBstr name(cacheName.toStdU16String());
+    {
+        // Freed before the picture is drawn: it is as large as the text.
+        qvstr::OwnedBstr value(Units(text));
+        QVLib::LoadImage(value.address());
+    }
+    qvstr::OwnedBstr name(Units(cacheName));
     QVLib::CacheImage(name.address());
+    // The empty text is the one the library writes for no picture.
+    pictures_[cacheName] = PictureSetting{text, text.isEmpty()};
 }
 
 QString LumetSimulatorControl::Changes(int32_t channel, const QString& propertyName) {
@@ -187,9 +213,10 @@ void LumetSimulatorControl::SetChanges(int32_t channel, const QString& propertyN
     } else if (propertyName == kLightImage) {
         if (LightExists(channel)) {
             SetImageSetting(LightName(channel), value);
-            // The first drawing gives the light its size, the placing uses it, the second blends it
-            // in at its place.
-            DrawLight(channel);
+            // The light takes its new size, the placing uses it, and the drawing blends it in at its
+            // place. Sizing is all that a drawing before the placing would leave behind: the drawing
+            // after it writes every pixel of the light again.
+            SizeLight(channel);
             PlaceLight(channel);
             DrawLight(channel);
         }

@@ -186,6 +186,72 @@ TEST(ImageText, ReadingIsLenientWhereTheFormAllowsIt) {
     }
 }
 
+// The reading rules taken literally, one step at a time, to hold the library's reader to.
+Picture ReadByTheRules(const std::u16string& text) {
+    std::string narrow;
+    for (char16_t unit : text) {
+        if ((unit & 0xFF) == 0) {
+            break;
+        }
+        narrow += static_cast<char>(unit & 0xFF);
+    }
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto value = [&](size_t i) -> uint32_t {
+        const size_t at = i < narrow.size() ? alphabet.find(narrow[i]) : std::string::npos;
+        return at == std::string::npos ? 0 : static_cast<uint32_t>(at);
+    };
+    Bytes bytes;
+    for (size_t i = 0; i < narrow.size(); i += 4) {
+        bytes.push_back(static_cast<uint8_t>((value(i) << 2) | ((value(i + 1) >> 4) & 3)));
+        if (i + 1 < narrow.size()) {
+            bytes.push_back(static_cast<uint8_t>((value(i + 1) << 4) | ((value(i + 2) >> 2) & 0xF)));
+        }
+        if (i + 2 < narrow.size()) {
+            bytes.push_back(static_cast<uint8_t>((value(i + 2) << 6) | value(i + 3)));
+        }
+    }
+    EXPECT_EQ(bytes.size(), (6 * narrow.size() + 7) / 8);
+    if (bytes.size() < 5 || bytes[0] != 1) {
+        return kEmpty;
+    }
+    Picture p{(bytes[1] << 8) | bytes[2], (bytes[3] << 8) | bytes[4], {}};
+    if (p.width >= 4096 || p.height >= 4096 || bytes.size() - 5 < size_t(p.width) * p.height * 3) {
+        return kEmpty;
+    }
+    for (size_t i = 5; i < 5 + size_t(p.width) * p.height * 3; i += 3) {
+        p.pixels.push_back(Rgb{bytes[i], bytes[i + 1], bytes[i + 2]});
+    }
+    return p;
+}
+
+TEST(ImageText, TextsCutOrExtendedAtEveryPlaceOfAGroupReadAsTheRulesSay) {
+    for (const auto& picture : {Gradient(1, 1), Gradient(2, 3), Gradient(5, 4)}) {
+        SetCurrent(picture);
+        const std::u16string text = SaveText();
+        std::vector<std::u16string> variants;
+        for (size_t cut = 0; cut <= 12 && cut <= text.size(); ++cut) {
+            variants.push_back(text.substr(0, text.size() - cut));
+        }
+        for (const char16_t* tail : {u"A", u"AB", u"ABC", u"ABCD", u"=", u"==", u"/+/+/"}) {
+            variants.push_back(text + tail);
+        }
+        // Characters outside the alphabet inside the header and the first pixels.
+        for (size_t at = 0; at < 10 && at < text.size(); ++at) {
+            std::u16string damaged = text;
+            damaged[at] = u'*';
+            variants.push_back(damaged);
+        }
+        for (const std::u16string& variant : variants) {
+            SCOPED_TRACE(testing::Message()
+                         << picture.width << "x" << picture.height << ": " << qvstr::NarrowString(variant));
+            SetCurrent(kRed);
+            LoadText(variant);
+            const Picture expected = ReadByTheRules(variant);
+            EXPECT_EQ(Current(), expected);
+        }
+    }
+}
+
 TEST(ImageText, TextsThatAreNoImageLoadAsTheEmptyImage) {
     const Bytes red{0x01, 0x00, 0x01, 0x00, 0x01, 0xFF, 0x00, 0x00};
     const struct {
@@ -318,6 +384,36 @@ TEST(ImageCache, EntriesAreWholeCopiesByExactName) {
     qvstr::OwnedBstr empty(u"");
     QVLib::UncacheImage(empty.address());
     EXPECT_EQ(Current(), kRed);
+}
+
+// The simulator draws a light by taking its picture from the cache and composing it over itself as
+// the mask: the mask must be read as it was while the current image is written.
+TEST(ImageCache, ACompositeWithTheCurrentImagesOwnEntryAsMaskLeavesTheEntryAlone) {
+    constexpr Rgb K{0, 0, 0}, o{9, 9, 9}, a{10, 0, 0}, b{20, 0, 0}, c{30, 0, 0}, d{40, 0, 0}, F{1, 2, 3};
+    const Picture light{2, 2, {K, o, K, K}};
+    Cache(u"light", light);
+    Cache(u"background", Picture{2, 2, {a, b, c, d}});
+    const auto uncache = [](const char16_t* name) {
+        qvstr::OwnedBstr n(name);
+        QVLib::UncacheImage(n.address());
+        return Current();
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        uncache(u"light");
+        Compose(u"light", u"background", 0, 0, K, F);
+        EXPECT_EQ(Current(), (Picture{2, 2, {a, o, c, d}}));
+        EXPECT_EQ(uncache(u"light"), light);
+    }
+    // Cached, then changed: the entry keeps what was cached.
+    Cache(u"copy", light);
+    QVLib::ColorizeImage(0, 0, 0);
+    Compose(u"light", u"background", 1, 0, K, F);
+    EXPECT_EQ(Current(), (Picture{2, 2, {b, K, d, F}}));
+    EXPECT_EQ(uncache(u"copy"), light);
+    // An entry cached from another keeps its pixels when that other is cached anew.
+    Cache(u"light", Picture{2, 2, {o, o, o, o}});
+    EXPECT_EQ(uncache(u"copy"), light);
 }
 
 TEST(ImageBitmap, BottomUpAndTopDownBitmapsGiveTheSameImage) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QStringList>
 #include <cmath>
 #include <cstdio>
@@ -10,11 +11,13 @@
 #include <memory>
 #include <ostream>
 
+#include "app/core/persistent_picture.h"
 #include "app/history/history.h"
 #include "app/lighting_editor/editor/lumet_control.h"
 #include "app/lighting_editor/editor/lumet_records.h"
 #include "app/lighting_editor/editor/tests/lumet_fixture.h"
 #include "app/lighting_editor/simulator/lumet_numbers.h"
+#include "app/lighting_editor/simulator/lumet_simulator_control.h"
 
 namespace {
 
@@ -296,6 +299,83 @@ TEST_F(LumetRecords, DocumentsAreReadAndWrittenBackByteForByte) {
     ASSERT_TRUE(SaveAs(copy));
     EXPECT_EQ(lumettest::ReadLines(copy), lines);
     EXPECT_EQ(lumettest::DecompressedFile(copy), lumettest::DecompressedFile(original));
+}
+
+// Pictures of the simulator travel as their text: each one opened is shown, undone and redone to the
+// picture before and after it, reads back as the text the library writes for it, and is written
+// back exactly as the document had it.
+TEST_F(LumetRecords, DocumentsWithPicturesShowTheRightPictureThroughUndoAndRedoAndAreWrittenBackAsRead) {
+    const auto picture = [](int width, int height, QRgb colour) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(colour);
+        return LumetSimulatorControl::PictureText(image).toStdString();
+    };
+    const std::string red = picture(5, 4, qRgb(250, 10, 10));
+    const std::string green = picture(3, 3, qRgb(10, 250, 10));
+    const std::string blue = picture(6, 2, qRgb(10, 10, 250));
+    const std::string white = picture(7, 7, qRgb(255, 255, 255));
+    // A text this system does not write, that reads as the red picture all the same.
+    const std::string redAsWritten = red + "==";
+    const std::vector<Line> lines = {
+        {"Lumet", "4", "3", "0", "1"},
+        {"LumetText", "0", "Sim Background Image", "", redAsWritten},
+        {"LumetText", "1", "Sim Light Image", "", green},
+        {"LumetText", "1", "Sim Light Image", green, blue},
+        {"LumetText", "0", "Sim Background Image", red, white},
+    };
+    const QString original = Path("pictures.lumet");
+    lumettest::WriteLines(original, lines);
+    ASSERT_TRUE(history().OpenHistory(original));
+    EXPECT_TRUE(prompts.MessageTexts().empty());
+
+    LumetSimulatorControl* view = editor->Simulator();
+    PersistentPicture* plane = view->PlanePicture();
+    PersistentPicture* light = view->LightPicture(1);
+    const auto background = [&] {
+        return editor->data(0, QStringLiteral("Sim Background Image")).toStdString();
+    };
+    const auto lightText = [&] { return editor->data(1, QStringLiteral("Sim Light Image")).toStdString(); };
+    const auto shows = [&](QSize planeSize, QRgb planeColour, QSize lightSize) {
+        EXPECT_EQ(plane->size(), planeSize);
+        EXPECT_EQ(plane->Picture().pixel(planeSize.width() - 1, planeSize.height() - 1) | 0xFF000000u,
+                  planeColour);
+        EXPECT_EQ(light->size(), lightSize);
+    };
+    shows(QSize(5, 4), qRgb(250, 10, 10), QSize(6, 2));
+    EXPECT_EQ(background(), red);
+    EXPECT_EQ(lightText(), blue);
+
+    history().Undo(true);
+    shows(QSize(5, 4), qRgb(250, 10, 10), QSize(3, 3));
+    EXPECT_EQ(lightText(), green);
+    history().Undo(true);
+    shows(QSize(5, 4), qRgb(250, 10, 10), QSize(25, 25));
+    EXPECT_EQ(lightText(), "");
+    history().Redo(true);
+    history().Redo(true);
+    shows(QSize(5, 4), qRgb(250, 10, 10), QSize(6, 2));
+    EXPECT_EQ(lightText(), blue);
+    history().Redo(true);
+    shows(QSize(7, 7), qRgb(255, 255, 255), QSize(6, 2));
+    EXPECT_EQ(background(), white);
+    history().Undo(true);
+    shows(QSize(5, 4), qRgb(250, 10, 10), QSize(6, 2));
+    EXPECT_EQ(background(), red);
+
+    // A change made now takes the text the library writes as its old text.
+    auto change = std::make_shared<LumetUndoableTextChange>();
+    change->Initialize(editor, 0, QStringLiteral("Sim Background Image"), QString::fromStdString(white));
+    EXPECT_EQ(change->OldValue().toStdString(), red);
+
+    const QString copy = Path("pictures-copy.lumet");
+    ASSERT_TRUE(SaveAs(copy));
+    EXPECT_EQ(lumettest::ReadLines(copy), lines);
+    EXPECT_EQ(lumettest::DecompressedFile(copy), lumettest::DecompressedFile(original));
+
+    // Opened again over the open document, the copy shows the same.
+    ASSERT_TRUE(history().OpenHistory(copy));
+    shows(QSize(5, 4), qRgb(250, 10, 10), QSize(6, 2));
+    EXPECT_EQ(background(), red);
 }
 
 // A damaged line refuses the whole file with the deserialization message; the document opened before
