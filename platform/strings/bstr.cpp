@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/memory/large_block.h"
+
 namespace {
 
 constexpr size_t kPrefix = sizeof(uint32_t);
@@ -38,6 +40,7 @@ BSTR SysAllocStringLen(const char16_t* text, uint32_t len) {
     }
     const uint32_t byteLength = static_cast<uint32_t>(bytes);
     std::memcpy(block, &byteLength, kPrefix);
+    qvmem::AdviseLargeBlock(block, kPrefix + bytes + sizeof(char16_t));
     auto* units = reinterpret_cast<char16_t*>(block + kPrefix);
     if (text) {
         std::memcpy(units, text, bytes);
