@@ -104,7 +104,15 @@ std::string NarrowString(const std::u16string& units) {
 }
 
 std::u16string FromBstr(BSTR text) {
-    return text ? std::u16string(text, SysStringLen(text)) : std::u16string();
+    std::u16string units;
+    if (text) {
+        // Room first, so that a long text's block is taken as one large block before it is filled.
+        const uint32_t len = SysStringLen(text);
+        units.reserve(len);
+        qvmem::AdviseLargeBlock(units.data(), size_t{len} * sizeof(char16_t));
+        units.assign(text, len);
+    }
+    return units;
 }
 
 void AssignBstr(BSTR* target, std::u16string_view units) {
