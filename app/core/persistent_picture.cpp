@@ -4,6 +4,7 @@
 #include <QResizeEvent>
 
 #include "platform/bitmap/qimage_bitmap.h"
+#include "platform/memory/large_block.h"
 
 PersistentPicture::PersistentPicture(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -41,6 +42,8 @@ void PersistentPicture::resizeEvent(QResizeEvent* event) {
 void PersistentPicture::Clear() {
     if (width() > 0 && height() > 0) {
         image_ = QImage(width(), height(), QImage::Format_RGB32);
+        // A picture's size may be near 4096 x 4096: tens of megabytes filled at once.
+        qvmem::AdviseLargeBlock(image_.bits(), static_cast<size_t>(image_.sizeInBytes()));
         image_.fill(backColor_);
     } else {
         image_ = QImage();

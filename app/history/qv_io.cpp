@@ -1,10 +1,12 @@
 #include "app/history/qv_io.h"
 
 #include <QFile>
+#include <algorithm>
 #include <string>
 
 #include "app/core/qv_debug.h"
 #include "app/qvlib/qvlib.h"
+#include "platform/memory/large_block.h"
 #include "platform/strings/bstr.h"
 
 namespace {
@@ -21,8 +23,11 @@ std::u16string_view Units(const QString& text) {
 }
 
 QString Text(const qvstr::OwnedBstr& units) {
-    return QString(reinterpret_cast<const QChar*>(units.get()),
-                   static_cast<qsizetype>(SysStringLen(units.get())));
+    const auto size = static_cast<qsizetype>(SysStringLen(units.get()));
+    QString text(size, Qt::Uninitialized);
+    qvmem::AdviseLargeBlock(text.data(), static_cast<size_t>(size) * sizeof(QChar));
+    std::copy_n(units.get(), size, reinterpret_cast<char16_t*>(text.data()));
+    return text;
 }
 
 // Paths cross the boundary as this platform's file-name bytes.

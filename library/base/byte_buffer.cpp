@@ -4,6 +4,8 @@
 #include <new>
 #include <utility>
 
+#include "platform/memory/large_block.h"
+
 namespace qvlib {
 
 ByteBuffer::ByteBuffer(const ByteBuffer& other) {
@@ -47,17 +49,28 @@ void ByteBuffer::Reserve(uint32_t n) {
     while (capacity < n) {
         capacity = capacity * 2 > 16 ? capacity * 2 : 16;
     }
-    // Capacities are powers of two from 16, so only a request past 2^31 overshoots 32 bits.
+    // Only a request past 2^31 can overshoot 32 bits.
     if (capacity > UINT32_MAX) {
         capacity = UINT32_MAX;
     }
+    Reallocate(static_cast<uint32_t>(capacity));
+}
+
+void ByteBuffer::ReserveExactly(uint32_t n) {
+    if (capacity_ < n) {
+        Reallocate(n);
+    }
+}
+
+void ByteBuffer::Reallocate(uint32_t capacity) {
     auto* block = new uint8_t[capacity];
+    qvmem::AdviseLargeBlock(block, capacity);
     if (size_ != 0) {
         std::memcpy(block, block_, size_);
     }
     delete[] block_;
     block_ = block;
-    capacity_ = static_cast<uint32_t>(capacity);
+    capacity_ = capacity;
 }
 
 void ByteBuffer::Resize(uint32_t n) {

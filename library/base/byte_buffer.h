@@ -4,8 +4,8 @@
 
 namespace qvlib {
 
-// The library's growable byte array. Capacity starts at 16 and doubles; it never shrinks, and bytes
-// beyond the old size are not cleared when the buffer grows.
+// The library's growable byte array. Capacity starts at 16 and doubles, unless asked for exactly;
+// it never shrinks, and bytes beyond the old size are not cleared when the buffer grows.
 class ByteBuffer {
   public:
     ByteBuffer() = default;
@@ -34,9 +34,12 @@ class ByteBuffer {
     void EraseFront(uint32_t count);
     void Clear() { Resize(0); }
     void Release();
+    // Room for n bytes without growing again, and no more, for a caller that knows what will come.
+    void ReserveExactly(uint32_t n);
 
   private:
     void Reserve(uint32_t n);
+    void Reallocate(uint32_t capacity);
 
     uint8_t* block_ = nullptr;
     uint32_t size_ = 0;

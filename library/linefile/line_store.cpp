@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "library/linefile/byte_stream.h"
 #include "library/linefile/line_format.h"
@@ -106,9 +107,53 @@ bool SerStore::AppendFileBytes(const uint8_t* bytes, uint32_t count) {
         return false;
     }
     ByteBuffer& data = WritableBytes();
-    data.Append(bytes, count);
+    while (count > 0) {
+        // Taken up to the end of the line being read, so that room for the next line is made once
+        // its own length is known.
+        uint32_t part = count;
+        if (lineEnd_ > data.size()) {
+            part = std::min(part, lineEnd_ - data.size());
+        }
+        MakeRoom(bytes, part);
+        data.Append(bytes, part);
+        bytes += part;
+        count -= part;
+        if (!IndexLines()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void SerStore::MakeRoom(const uint8_t* bytes, uint32_t count) {
+    ByteBuffer& data = *bytes_;
+    const uint32_t needed = data.size() + count;
+    if (needed <= data.capacity()) {
+        return;
+    }
+    // A line of tens of megabytes (a picture) gets its room at once, from the length it states, rather
+    // than through copy after copy of a doubling buffer. Lengths are below 2^28, so no sum overflows.
+    uint64_t stated = lineEnd_ > data.size() ? lineEnd_ : 0;
+    if (stated == 0 && scanned_ == data.size()) {
+        ByteReader reader(bytes, count);
+        const uint32_t length = reader.ReadLength();
+        if (!reader.Error()) {
+            stated = uint64_t{data.size()} + (count - reader.Remaining()) + length;
+        }
+    }
+    const uint64_t doubled = std::min<uint64_t>(uint64_t{data.capacity()} * 2, kMaxBytes);
+    const uint64_t room = std::max({uint64_t{needed}, std::min<uint64_t>(stated, kMaxBytes), doubled});
+    try {
+        data.ReserveExactly(static_cast<uint32_t>(room));
+    } catch (const std::bad_alloc&) {
+        // A stated length may lie: then the room grows only as the bytes come.
+    }
+}
+
+bool SerStore::IndexLines() {
     // Index every line now whole, so that a flood of lines is refused as soon as it passes the cap.
     // A line still incomplete costs one failed length read per call.
+    const ByteBuffer& data = *bytes_;
     while (scanned_ < data.size()) {
         ByteReader reader(data.data() + scanned_, data.size() - scanned_);
         reader.ReadBlob();
@@ -120,6 +165,10 @@ bool SerStore::AppendFileBytes(const uint8_t* bytes, uint32_t count) {
         }
         scanned_ = data.size() - reader.Remaining();
     }
+    // Where the incomplete line says it ends, once its length form is whole.
+    ByteReader reader(data.data() + scanned_, data.size() - scanned_);
+    const uint32_t length = reader.ReadLength();
+    lineEnd_ = reader.Error() ? 0 : data.size() - reader.Remaining() + length;
     return true;
 }
 

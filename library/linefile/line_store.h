@@ -89,10 +89,15 @@ class SerStore {
   private:
     bool AddLine(uint32_t start);
     ByteBuffer& WritableBytes();
+    // Room for count more file bytes (the next ones, at bytes) and, when known, the rest of their line.
+    void MakeRoom(const uint8_t* bytes, uint32_t count);
+    // Indexes the lines now whole; false past kMaxLines.
+    bool IndexLines();
 
     std::shared_ptr<ByteBuffer> bytes_;  // none until the first bytes
     std::vector<uint32_t> lines_;        // where each line's length form starts
     uint32_t scanned_ = 0;               // where the next line not yet indexed starts
+    uint32_t lineEnd_ = 0;               // where that line says it ends; 0 while unknown
     bool tooLarge_ = false;
 };
 

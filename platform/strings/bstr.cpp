@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/memory/large_block.h"
+
 namespace {
 
 constexpr size_t kPrefix = sizeof(uint32_t);
@@ -38,6 +40,7 @@ BSTR SysAllocStringLen(const char16_t* text, uint32_t len) {
     }
     const uint32_t byteLength = static_cast<uint32_t>(bytes);
     std::memcpy(block, &byteLength, kPrefix);
+    qvmem::AdviseLargeBlock(block, kPrefix + bytes + sizeof(char16_t));
     auto* units = reinterpret_cast<char16_t*>(block + kPrefix);
     if (text) {
         std::memcpy(units, text, bytes);
@@ -101,7 +104,15 @@ std::string NarrowString(const std::u16string& units) {
 }
 
 std::u16string FromBstr(BSTR text) {
-    return text ? std::u16string(text, SysStringLen(text)) : std::u16string();
+    std::u16string units;
+    if (text) {
+        // Room first, so that a long text's block is taken as one large block before it is filled.
+        const uint32_t len = SysStringLen(text);
+        units.reserve(len);
+        qvmem::AdviseLargeBlock(units.data(), size_t{len} * sizeof(char16_t));
+        units.assign(text, len);
+    }
+    return units;
 }
 
 void AssignBstr(BSTR* target, std::u16string_view units) {

@@ -608,4 +608,42 @@ TEST(QVIO, ReaderAndWriterWorkOnTheLibrarysStores) {
     EXPECT_FALSE(fresh.More());
 }
 
+// Arguments of millions of characters (a picture's text), in either unit form, cross to the file and
+// back whole, beside short ones.
+TEST(QVIO, LongArgumentsArriveWhole) {
+    ScriptedPromptService prompts;
+    ScopedPromptService installed(prompts);
+    qvtest::TempDir dir;
+    const QString path = QString::fromStdString((dir.path() / "long.bin").string());
+    QString oneByte(2'500'001, Qt::Uninitialized);
+    QString twoBytes(2'200'000, Qt::Uninitialized);
+    uint32_t noise = 1;
+    const auto next = [&noise] { return (noise = noise * 1103515245u + 12345u) >> 8; };
+    for (QChar& unit : oneByte) {
+        unit = QChar(static_cast<char16_t>(1 + next() % 255));
+    }
+    for (QChar& unit : twoBytes) {
+        unit = QChar(static_cast<char16_t>(next() % 0x10000));
+    }
+    const QStringList args = {oneByte, QStringLiteral("x"), twoBytes, QString()};
+    {
+        QVIOWriter writer;
+        writer.WriteArray(QStringLiteral("P"), args);
+        writer.WriteArray(QStringLiteral("Q"), {oneByte});
+        ASSERT_EQ(writer.Save(path), 0);
+    }
+    QVIOReader reader;
+    ASSERT_EQ(reader.Load(path), 0);
+    QString prefix;
+    QStringList read;
+    ASSERT_TRUE(reader.ReadArray(prefix, read));
+    EXPECT_EQ(prefix, QStringLiteral("P"));
+    ASSERT_EQ(read.size(), args.size());
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        EXPECT_TRUE(read[i] == args[i]) << i << ": " << read[i].size() << " units";
+    }
+    ASSERT_TRUE(reader.ReadArray(prefix, read));
+    EXPECT_TRUE(read == QStringList{oneByte});
+}
+
 }  // namespace

@@ -519,6 +519,87 @@ TEST(LineFile, HugeDataIsRefusedBeforeItFillsTheMemory) {
     }
 }
 
+// The line bytes of a line of one-byte arguments.
+Bytes LineBytes(const std::vector<std::string>& arguments) {
+    const auto lengthForm = [](size_t value) {
+        const auto v = static_cast<uint32_t>(value);
+        return v <= 254 ? Bytes{static_cast<uint8_t>(v)}
+                        : Bytes{0xFF, static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                                static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+    };
+    Bytes body;
+    for (const std::string& argument : arguments) {
+        const Bytes form = lengthForm(argument.size());
+        body.insert(body.end(), form.begin(), form.end());
+        body.push_back(0x00);
+        body.insert(body.end(), argument.begin(), argument.end());
+    }
+    return Concat({lengthForm(body.size()), body});
+}
+
+Line Widened(const std::vector<std::string>& arguments) {
+    Line line;
+    for (const std::string& argument : arguments) {
+        line.push_back(qvstr::WidenString(argument));
+    }
+    return line;
+}
+
+// Long lines arrive in pieces and are stored whole, wherever their ends and length forms fall among
+// the pieces, and a line that states more bytes than the file holds keeps what is there.
+TEST(LineFile, LongLinesLoadWholeWhereverTheirBytesFall) {
+    std::string big(70000, ' ');
+    for (size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<char>('a' + i * 7 % 26);
+    }
+    const std::vector<std::string> second = {"after", big.substr(0, 40000)};
+    const std::vector<std::string> tiny = {"t"};
+    qvtest::TempDir dir;
+    const fs::path path = dir.path() / "long.Wyndle";
+    // A first line of every length around the reader's pieces (32 KiB) and twice that, so that the
+    // next line's length form starts, straddles or ends at a boundary.
+    for (size_t first : {32750, 32760, 32763, 32764, 32765, 32766, 32767, 32768, 65530, 65533, 65536}) {
+        SCOPED_TRACE(first);
+        const std::vector<std::string> lead = {std::string(first - 11, 'L')};
+        ASSERT_EQ(LineBytes(lead).size(), first);
+        const std::vector<std::string> long1 = {"pic", big};
+        WriteLineData(path, Concat({LineBytes(lead), LineBytes(long1), LineBytes(tiny), LineBytes(second),
+                                    LineBytes(tiny)}));
+        ASSERT_EQ(QVLib::SerReadLoad(path.c_str()), 0);
+        EXPECT_EQ(ReadStore(),
+                  (Lines{Widened(lead), Widened(long1), Widened(tiny), Widened(second), Widened(tiny)}));
+    }
+
+    // States 2^28 - 6 bytes after its length form, holds a little over 100 KB of them.
+    Bytes lying = LineBytes({big + big});
+    lying[1] = 0xFA;
+    lying[2] = lying[3] = 0xFF;
+    lying[4] = 0x0F;
+    WriteLineData(path, Concat({LineBytes(tiny), lying}));
+    LoadGoodFile(dir.path());
+    ASSERT_EQ(QVLib::SerReadLoad(path.c_str()), 3);
+    EXPECT_EQ(ReadStore(), (Lines{Widened(tiny), Widened({big + big})}));
+
+#ifndef QV_UNDER_ASAN
+    // Where memory is too short for what the line states, it still loads as far as its bytes go.
+    const ChildRun run = RunInChild([&] {
+        std::ifstream statm("/proc/self/statm");
+        size_t pages = 0;
+        statm >> pages;
+        rlimit cap{};
+        getrlimit(RLIMIT_AS, &cap);
+        cap.rlim_cur = pages * static_cast<size_t>(sysconf(_SC_PAGESIZE)) + 64 * kMiB;
+        if (setrlimit(RLIMIT_AS, &cap) != 0) {
+            return 100;
+        }
+        const int32_t status = QVLib::SerReadLoad(path.c_str());
+        return status + (ReadStore() == Lines{Widened(tiny), Widened({big + big})} ? 0 : 16);
+    });
+    EXPECT_EQ(run.end, ChildEnd::kExited) << run;
+    EXPECT_EQ(run.exitCode, 3) << run;
+#endif
+}
+
 // A line read from the store gives its arguments in any order and stays as it was while the store
 // changes; a line of nothing but empty arguments, as long as a file may hold, takes little more memory
 // than its bytes.
