@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QWidget>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "app/history/history.h"
 #include "app/lighting_editor/editor/lumet_control.h"
 #include "app/lighting_editor/tracks/lumet_scrollable_tracks.h"
+#include "bench/lighting_editor_window.h"
 #include "tools/testsupport/line_files.h"
 #include "tools/testsupport/scripted_prompt_service.h"
 
@@ -83,12 +83,8 @@ int main(int argc, char** argv) {
 
     ScriptedPromptService prompts;
     ScopedPromptService usePrompts(prompts);
-    QWidget host;
-    host.resize(1000, 700);
-    auto* editor = new LumetControl(&host);
-    editor->resize(host.size());
-    host.show();
-    QApplication::processEvents();
+    LightingEditorWindow host;
+    LumetControl* editor = host.editor;
 
     const auto openStart = std::chrono::steady_clock::now();
     const bool opened = editor->historyObject()->OpenHistory(source);

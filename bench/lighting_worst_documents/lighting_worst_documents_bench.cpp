@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QWidget>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +25,7 @@
 #include "app/lighting_editor/editor/lumet_control.h"
 #include "app/lighting_editor/simulator/lumet_simulator_control.h"
 #include "app/lighting_editor/tracks/lumet_scrollable_tracks.h"
+#include "bench/lighting_editor_window.h"
 #include "tools/testsupport/line_files.h"
 #include "tools/testsupport/scripted_prompt_service.h"
 
@@ -144,12 +144,8 @@ int OpenSaveReopen(const QString& source) {
     const QString copy = source + QStringLiteral(".copy.lumet");
     ScriptedPromptService prompts;
     ScopedPromptService usePrompts(prompts);
-    QWidget host;
-    host.resize(1000, 700);
-    auto* editor = new LumetControl(&host);
-    editor->resize(host.size());
-    host.show();
-    QApplication::processEvents();
+    LightingEditorWindow host;
+    LumetControl* editor = host.editor;
 
     // What the opening leaves to the event loop (removed widgets among it) belongs to its cost.
     const auto settle = [] {
