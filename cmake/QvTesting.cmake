@@ -47,3 +47,23 @@ function(qv_add_edition_gtests name)
     endif()
   endforeach()
 endfunction()
+
+# qv_add_xcb_test(<test name> <target> <gtest filter>)
+# The cases of a Qt test binary that the filter picks, again on an X server of their own (xvfb-run,
+# the xcb platform), for behaviour that depends on the window system: what a real display does to
+# the focus, to activation and to where windows open. Registered only when xvfb-run is installed.
+function(qv_add_xcb_test test target filter)
+  find_program(QV_XVFB_RUN xvfb-run)
+  if(NOT QV_XVFB_RUN OR NOT TARGET ${target})
+    return()
+  endif()
+  add_test(NAME ${test}
+    COMMAND ${QV_XVFB_RUN} -a -s "-screen 0 1280x1000x24" $<TARGET_FILE:${target}> --gtest_filter=${filter})
+  set_tests_properties(${test} PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=xcb TIMEOUT 600)
+  if(QV_SANITIZE)
+    # libxkbcommon-x11 reads its keymap names with strndup past their end, which strict string checks
+    # report; the X connection is not ours to mend.
+    set_tests_properties(${test} PROPERTIES
+      ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::strict_string_checks=0")
+  endif()
+endfunction()

@@ -14,77 +14,106 @@ bool History::AskFilter(UndoableChange* record, bool undoing) {
     return !cancel;
 }
 
+void History::CommitEdits() {
+    emit CommittingEdits();
+}
+
 void History::Record(std::shared_ptr<UndoableChange> action, bool dontCountAsDirty) {
     QVDebug::Assert(action != nullptr, QString());
-    const int32_t oldPosition = position_;
-    const bool oldDirty = dirty_;
-    // The redo tail is dropped, but kept aside until the new record has been applied.
-    RecordList tail(records_.begin() + position_, records_.end());
-    records_.resize(position_);
-    records_.push_back(action);
-    ++position_;
-    WhileFrozen([&] {
-        try {
-            if (!dontCountAsDirty) {
-                dirty_ = true;
+    QVDebug::Assert(!applying_, QStringLiteral("A record was made while another was applied or undone."));
+    WhileApplying([&] {
+        WhileFrozen([&] {
+            const int32_t oldPosition = position_;
+            const bool oldDirty = dirty_;
+            // The redo tail is dropped, but kept aside until the new record has been applied.
+            RecordList tail(records_.begin() + position_, records_.end());
+            records_.resize(position_);
+            records_.push_back(action);
+            ++position_;
+            try {
+                if (!dontCountAsDirty) {
+                    dirty_ = true;
+                }
+                action->Redo();
+            } catch (...) {
+                records_.resize(oldPosition);
+                records_.insert(records_.end(), tail.begin(), tail.end());
+                position_ = oldPosition;
+                dirty_ = oldDirty;
+                throw;
             }
-            action->Redo();
-        } catch (...) {
-            records_.resize(oldPosition);
-            records_.insert(records_.end(), tail.begin(), tail.end());
-            position_ = oldPosition;
-            dirty_ = oldDirty;
-            throw;
-        }
-        emit UndoStateChanged();
-        emit SaveStateChanged();
+            emit UndoStateChanged();
+            emit SaveStateChanged();
+        });
     });
     emit Changed();
 }
 
 void History::Redo(bool dontCountAsDirty) {
-    QVDebug::Assert(CanRedo(), QString());
-    // Held here so a handler that edits the history cannot free the record under us.
-    const std::shared_ptr<UndoableChange> record = records_[position_];
-    if (!dontCountAsDirty && !AskFilter(record.get(), false)) {
-        return;
+    if (!dontCountAsDirty) {
+        CommitEdits();
+        // What was committed dropped the redo tail.
+        if (!CanRedo()) {
+            return;
+        }
     }
-    WhileFrozen([&] {
-        ++position_;
-        try {
-            record->Redo();
-        } catch (...) {
-            --position_;
-            throw;
+    QVDebug::Assert(!applying_ && CanRedo(), QString());
+    bool done = false;
+    WhileApplying([&] {
+        // Held here so a handler that edits the history cannot free the record under us.
+        const std::shared_ptr<UndoableChange> record = records_[position_];
+        if (!dontCountAsDirty && !AskFilter(record.get(), false)) {
+            return;
         }
-        if (!dontCountAsDirty) {
-            dirty_ = true;
-            emit SaveStateChanged();
-        }
-        emit UndoStateChanged();
+        WhileFrozen([&] {
+            ++position_;
+            try {
+                record->Redo();
+            } catch (...) {
+                --position_;
+                throw;
+            }
+            if (!dontCountAsDirty) {
+                dirty_ = true;
+                emit SaveStateChanged();
+            }
+            emit UndoStateChanged();
+        });
+        done = true;
     });
-    emit Changed();
+    if (done) {
+        emit Changed();
+    }
 }
 
 void History::Undo(bool dontCountAsDirty) {
-    QVDebug::Assert(position_ >= 1, QString());
-    const std::shared_ptr<UndoableChange> record = records_[position_ - 1];
-    if (!dontCountAsDirty && !AskFilter(record.get(), true)) {
-        return;
+    if (!dontCountAsDirty) {
+        CommitEdits();
     }
-    WhileFrozen([&] {
-        record->Undo();
-        --position_;
-        if (stopPoint_ > position_) {
-            stopPoint_ = position_;
+    QVDebug::Assert(!applying_ && position_ >= 1, QString());
+    bool done = false;
+    WhileApplying([&] {
+        const std::shared_ptr<UndoableChange> record = records_[position_ - 1];
+        if (!dontCountAsDirty && !AskFilter(record.get(), true)) {
+            return;
         }
-        if (!dontCountAsDirty) {
-            dirty_ = true;
-            emit SaveStateChanged();
-        }
-        emit UndoStateChanged();
+        WhileFrozen([&] {
+            record->Undo();
+            --position_;
+            if (stopPoint_ > position_) {
+                stopPoint_ = position_;
+            }
+            if (!dontCountAsDirty) {
+                dirty_ = true;
+                emit SaveStateChanged();
+            }
+            emit UndoStateChanged();
+        });
+        done = true;
     });
-    emit Changed();
+    if (done) {
+        emit Changed();
+    }
 }
 
 void History::ResetHistory() {

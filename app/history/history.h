@@ -31,12 +31,18 @@ class History : public QObject {
     int32_t Length() const { return static_cast<int32_t>(records_.size()); }
 
     // dontCountAsDirty is for steps that do not come from the user (replays, device data): they
-    // leave the dirty flag alone and are not offered to FilteringRequested.
+    // leave the dirty flag alone and are not offered to FilteringRequested. A user's step first
+    // asks the views for the edits they hold (CommitEdits), so it undoes what was just typed.
     void Redo(bool dontCountAsDirty = false);
     void Undo(bool dontCountAsDirty = false);
     // Drops the redo tail, stores action as the newest record and applies it. A record that throws
-    // while it is applied is not kept and the history is as it was before.
+    // while it is applied is not kept and the history is as it was before. Recording while a record
+    // is applied or undone is a fault of the caller: it would land inside that step.
     void Record(std::shared_ptr<UndoableChange> action, bool dontCountAsDirty = false);
+    // Raises CommittingEdits. Every member that reads, keeps or replaces the document on the user's
+    // behalf (saving, opening, a new document, leaving it, undo, redo) calls it first; so does an
+    // editor's own command that reads the document, such as sending it to a device.
+    void CommitEdits();
 
     // The control this history is placed on, normally the editor.
     QObject* ManagingControl() const { return parent(); }
@@ -85,6 +91,10 @@ class History : public QObject {
 
   signals:
     void Changed();
+    // A view that holds an edit not recorded yet (text typed into a box that still has the focus, a
+    // slider moved but not left) validates it now, exactly as when the focus leaves it. Connect
+    // directly.
+    void CommittingEdits();
     void NewFileCreating();
     void NewFileCreated();
     void FileOpened(const QString& filename);
@@ -120,6 +130,17 @@ class History : public QObject {
     bool WriteDocument(const QString& path);
     bool Replay(const Document& document);
     void FailOpen(const QString& message, const QString& path);
+    // Runs body as the one step that applies or undoes a record.
+    template <typename Body>
+    void WhileApplying(Body&& body) {
+        struct Applying {
+            bool& flag;
+            ~Applying() { flag = false; }
+        };
+        applying_ = true;
+        const Applying applying{applying_};
+        body();
+    }
     // Runs body between ReplayStarting and ReplayEnded.
     template <typename Body>
     void AsReplay(Body&& body) {
@@ -137,6 +158,8 @@ class History : public QObject {
     int32_t stopPoint_ = 0;
     bool dirty_ = false;
     int32_t freezeCount_ = 0;
+    // A record is being applied or undone: Record is refused meanwhile.
+    bool applying_ = false;
     QString savePath_;
     QString typeCode_;
     int32_t versionCode_ = 0;

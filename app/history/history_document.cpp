@@ -58,6 +58,7 @@ bool History::PromptToSave() {
 }
 
 bool History::ExitHistory() {
+    CommitEdits();
     return PromptToSave();
 }
 
@@ -72,6 +73,7 @@ bool History::PromptAndReset() {
 }
 
 void History::NewHistory() {
+    CommitEdits();
     if (!PromptAndReset()) {
         return;
     }
@@ -84,6 +86,7 @@ void History::NewHistory() {
 }
 
 bool History::OpenHistory(const QString& fileToOpen) {
+    CommitEdits();
     if (!PromptToSave()) {
         if (!fileToOpen.isEmpty()) {
             emit FileOpenFailed(fileToOpen);
@@ -271,6 +274,7 @@ bool History::WriteDocument(const QString& path) {
 }
 
 void History::SaveHistory() {
+    CommitEdits();
     if (!savePath_.isEmpty()) {
         WriteDocument(savePath_);
     } else {
@@ -279,6 +283,7 @@ void History::SaveHistory() {
 }
 
 bool History::SaveHistoryAs() {
+    CommitEdits();
     QVDebug::Assert(!filter_.isEmpty(), QString());
     FileRequest request;
     request.filter = filter_ + kAllFiles;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -323,5 +324,101 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   false}),
     [](const ::testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
+
+// The edit a view holds but has not recorded yet (CommittingEdits) is recorded before every step the
+// user takes on the document, and before none of the steps a replay takes.
+TEST_F(HistoryTest, UserStepsRecordTheEditInProgressFirst) {
+    bool pending = false;
+    QObject::connect(&history, &History::CommittingEdits, [&] {
+        if (pending) {
+            pending = false;
+            Record("typed");
+        }
+    });
+    const auto has = [&](const std::string& entry) {
+        return std::find(log.begin(), log.end(), entry) != log.end();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(HistoryTest&)> step;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"undo undoes what was typed", [](HistoryTest& t) { t.history.Undo(); },
+         [&] {
+             EXPECT_TRUE(has("typed.Undo"));
+             EXPECT_FALSE(has("A.Undo"));
+             EXPECT_EQ(history.Length(), 2);
+             EXPECT_TRUE(history.CanRedo());
+         }},
+        {"redo finds the redo tail dropped by what was typed",
+         [](HistoryTest& t) {
+             t.history.Undo(true);
+             t.history.Redo();
+         },
+         [&] {
+             EXPECT_TRUE(has("typed.Redo"));
+             EXPECT_FALSE(has("A.Redo"));
+             EXPECT_EQ(history.Length(), 1);
+             EXPECT_FALSE(history.CanRedo());
+         }},
+        {"leaving a clean document asks to save what was typed",
+         [](HistoryTest& t) {
+             t.prompts.AnswerMessage(QMessageBox::Cancel);
+             EXPECT_FALSE(t.history.ExitHistory());
+         },
+         [&] {
+             EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{QStringLiteral(
+                                                   "Changes have been made. Would you like to save them?")});
+             EXPECT_EQ(history.Length(), 2);
+         }},
+        {"a replay's undo takes nothing", [](HistoryTest& t) { t.history.Undo(true); },
+         [&] {
+             EXPECT_FALSE(has("typed.Redo"));
+             EXPECT_EQ(history.Length(), 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.AnswerMessage(QMessageBox::No);
+        history.NewHistory();
+        Record("A", true);
+        prompts.Clear();
+        pending = true;
+        log.clear();
+        c.step(*this);
+        c.check();
+        pending = false;
+    }
+}
+
+// A record made while another is applied or undone would land inside that step: it is refused, and
+// the step goes on as if it had not been asked.
+TEST_F(HistoryTest, ARecordMadeInsideAnotherStepIsRefused) {
+    class Nesting : public QVDoNothingChange {
+      public:
+        explicit Nesting(History& h) : history(h) {}
+        void Redo() override { Nest(); }
+        void Undo() override { Nest(); }
+        void Nest() {
+            try {
+                history.Record(std::make_shared<QVDoNothingChange>());
+            } catch (const QVDebug::AssertionFailure&) {
+                ++refused;
+            }
+        }
+        History& history;
+        int refused = 0;
+    };
+    auto nesting = std::make_shared<Nesting>(history);
+    history.Record(nesting);
+    history.Undo();
+    history.Redo();
+    history.Undo(true);
+    EXPECT_EQ(nesting->refused, 4);
+    EXPECT_EQ(history.Length(), 1);
+    EXPECT_FALSE(history.CanUndo());
+    EXPECT_TRUE(history.CanRedo());
+}
 
 }  // namespace

@@ -342,6 +342,7 @@ void LumetControl::BuildControls() {
 
     // The history's events.
     connect(history_, &History::Changed, this, [this] { UpdateBlockCount(); });
+    connect(history_, &History::CommittingEdits, this, [this] { CommitPendingEdit(); });
     connect(history_, &History::NewFileCreated, this, [this] {
         fitWhenShown_ = false;
         tracks_->ZoomToDefault();
@@ -705,26 +706,43 @@ bool LumetControl::eventFilter(QObject* watched, QEvent* event) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
             !switchingForHistory_) {
-            RunFromEventLoop([&] {
-                if (watched == maxCurrent_) {
-                    ValidateNumberBox(maxCurrent_, kMaxCurrent, 10, 255, maxCurrents_);
-                } else if (watched == hysteresis_) {
-                    ValidateNumberBox(hysteresis_, kHysteresis, 0, 100, hysteresisValues_);
-                } else if (watched == turnOffPoint_) {
-                    ValidateNumberBox(turnOffPoint_, kTurnOffPoint, 0, 100, turnOffPoints_);
-                } else if (watched == tripPointValue_) {
-                    TripPointValue_Validate();
-                } else if (watched == tripPointSlider_) {
-                    TripPointSlider_Validate();
-                } else if (watched == noSignalTop_) {
-                    NoSignal_Validate(false);
-                } else if (watched == noSignalBottom_) {
-                    NoSignal_Validate(true);
-                }
-            });
+            RunFromEventLoop([&] { ValidateSetting(watched); });
         }
     }
     return EditorControl::eventFilter(watched, event);
+}
+
+void LumetControl::ValidateSetting(const QObject* control) {
+    if (control == maxCurrent_) {
+        ValidateNumberBox(maxCurrent_, kMaxCurrent, 10, 255, maxCurrents_);
+    } else if (control == hysteresis_) {
+        ValidateNumberBox(hysteresis_, kHysteresis, 0, 100, hysteresisValues_);
+    } else if (control == turnOffPoint_) {
+        ValidateNumberBox(turnOffPoint_, kTurnOffPoint, 0, 100, turnOffPoints_);
+    } else if (control == tripPointValue_) {
+        TripPointValue_Validate();
+    } else if (control == tripPointSlider_) {
+        TripPointSlider_Validate();
+    } else if (control == noSignalTop_) {
+        NoSignal_Validate(false);
+    } else if (control == noSignalBottom_) {
+        NoSignal_Validate(true);
+    }
+}
+
+void LumetControl::CommitPendingEdit() {
+    // The window's own focus widget: a question or dialog shown before this may be the active window.
+    QWidget* focus = window()->focusWidget();
+    if (focus == nullptr || !isAncestorOf(focus)) {
+        return;
+    }
+    for (QWidget* w = focus; w != this; w = w->parentWidget()) {
+        if (auto* segment = qobject_cast<LumetTrackElement*>(w)) {
+            segment->CommitBox(focus);
+            return;
+        }
+    }
+    ValidateSetting(focus);
 }
 
 bool LumetControl::focusNextPrevChild(bool next) {
@@ -1044,6 +1062,7 @@ void LumetControl::Clipboard_Delete() {
 }
 
 void LumetControl::Clipboard_Copy() {
+    history_->CommitEdits();
     const int32_t t = tracks_->SelectedIndex();
     if (!Clipboard_CanCopy() || t == 0) {
         return;
@@ -1065,6 +1084,7 @@ void LumetControl::Clipboard_Copy() {
 }
 
 void LumetControl::Clipboard_Paste(int32_t track, int32_t element) {
+    history_->CommitEdits();
     if (!Clipboard_CanPaste()) {
         return;
     }
@@ -1089,6 +1109,7 @@ void LumetControl::Clipboard_Paste(int32_t track, int32_t element) {
 }
 
 void LumetControl::AddSegment(bool after) {
+    history_->CommitEdits();
     const int32_t t = tracks_->SelectedIndex();
     if (t == 0) {
         return;
@@ -1116,6 +1137,7 @@ void LumetControl::AddSegment(bool after) {
 }
 
 void LumetControl::DeleteSelectedSegments() {
+    history_->CommitEdits();
     const int32_t t = tracks_->SelectedIndex();
     if (t == 0) {
         return;
@@ -1185,6 +1207,8 @@ void LumetControl::ProcessPacket(QVPacket& packet) {
 }
 
 void LumetControl::ProgramButton_Click() {
+    // What is sent is what the document holds, the edit still in a box included.
+    history_->CommitEdits();
     QWidget* form = interfaceChanger ? interfaceChanger->Form() : nullptr;
     commands_->ProgramController(form ? form : window(), *tracks_, tripPoints_, hysteresisValues_,
                                  maxCurrents_, noSignalTracks_, turnOffPoints_);

@@ -99,7 +99,8 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
     void UpdateTrackVisibility();
     void UpdateBlockCount();
 
-    // The segment commands ("Add" is AddSegment(true), "Insert" AddSegment(false)).
+    // The segment commands ("Add" is AddSegment(true), "Insert" AddSegment(false)). These, the
+    // clipboard commands and Program first record the edit in progress (History::CommitEdits).
     void AddSegment(bool after);
     void DeleteSelectedSegments();
 
@@ -197,7 +198,10 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
     void RecordBrightness(int32_t trackIndex, int32_t elementIndex, int32_t brightness);
     void RecordTime(int32_t trackIndex, int32_t elementIndex, double time);
 
-    // The on-screen setting editors.
+    // The on-screen setting editors. A control is validated when the focus leaves it, and the one
+    // holding the focus when the history asks for the edits in progress.
+    void ValidateSetting(const QObject* control);
+    void CommitPendingEdit();
     void ValidateNumberBox(QLineEdit* box, const QString& name, double low, double high,
                            const ChannelValues& stored);
     void TripPointValue_Change();

@@ -354,6 +354,17 @@ void LumetTrackElement::Commit() {
     CommitTime();
 }
 
+void LumetTrackElement::CommitBox(const QWidget* box) {
+    if (box == nullptr) {
+        return;
+    }
+    if (box == txtBrightness) {
+        CommitBrightness();
+    } else if (box == txtTime) {
+        CommitTime();
+    }
+}
+
 void LumetTrackElement::ShowStored() {
     ShowBrightness(brightness_);
     ShowTime(time_);

@@ -70,6 +70,9 @@ class LumetTrackElement : public TwipsWidget {
     void InitializeComplete();
     // Commits the brightness box, then the time box.
     void Commit();
+    // Validates box (the brightness or the time box) as when the focus leaves it; any other widget
+    // is none of this segment's boxes and commits nothing.
+    void CommitBox(const QWidget* box);
     // Drops what was typed into the boxes: they show the stored brightness and time again.
     void ShowStored();
     void Refresh() { update(); }

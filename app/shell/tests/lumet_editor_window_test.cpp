@@ -28,44 +28,14 @@
 #include "app/shell/default_control.h"
 #include "app/shell/shell_screens.h"
 #include "app/shell/startup.h"
-#include "app/shell/tests/frame_fixture.h"
+#include "app/shell/tests/lumet_window_fixture.h"
 #include "platform/d2xxsim/lumet_device.h"
 
 namespace frametest {
 namespace {
 
-using Segments = std::vector<std::pair<int32_t, double>>;
-
-Segments SegmentsOf(const LumetTrack* track) {
-    Segments segments;
-    for (int32_t i = 1; i <= track->GetTrackCount(); ++i) {
-        segments.emplace_back(track->GetTrack(i)->brightness(), track->GetTrack(i)->time());
-    }
-    return segments;
-}
-
-class LumetInMainWindow : public FrameTest {
-  protected:
-    void SetUp() override {
-        FrameTest::SetUp();
-        MakeLink();
-        RegisterShellScreens(factory_);
-        RegisterLumetEditor(factory_);
-    }
-
-    MainForm& Open(const QString& fileToOpen = QString()) {
-        form = std::make_unique<MainForm>(factory_);
-        form->UpdateTimer()->stop();
-        form->Initialize(fileToOpen);
-        form->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        return *form;
-    }
-
-    LumetControl* Editor() { return qobject_cast<LumetControl*>(form->UI()); }
-
-    EditorFactory factory_;
-};
+using lumettest::Segments;
+using lumettest::SegmentsOf;
 
 TEST_F(LumetInMainWindow, TheMakersEditionStartsWithTheLightingEditor) {
     EXPECT_EQ(Branding::ProductName, QStringLiteral("Lumet"));

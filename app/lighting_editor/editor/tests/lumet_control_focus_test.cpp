@@ -241,7 +241,8 @@ TEST_F(LumetFocusTest, FocusMovedByQtSelectsNothing) {
 // An undo of a channel-5 change switches to "Channel 5", which hides the max-current box of
 // channels 1 to 4 while it holds the focus. The box records nothing then (a record made inside the
 // undo would land in the middle of it): the history is the same, and the saved document opens to
-// what the screen showed.
+// what the screen showed. A value typed into the box is recorded before an undo, which then undoes
+// just that value, on the same tab; the next undo is the one that switches.
 TEST_F(LumetFocusTest, BoxHiddenByAnUndosTabSwitchRecordsNothing) {
     QLineEdit* box = editor->ChannelMaxCurrent();
     for (const bool typed : {false, true}) {
@@ -261,12 +262,19 @@ TEST_F(LumetFocusTest, BoxHiddenByAnUndosTabSwitchRecordsNothing) {
         if (typed) {
             box->selectAll();
             QTest::keyClicks(box, QStringLiteral("200"));
+            history().Undo();
+            EXPECT_TRUE(prompts.Shown().empty()) << "the typed value is channel 1's";
+            ASSERT_EQ(editor->TabStrip1()->currentIndex(), 0);
+            EXPECT_EQ(history().Length(), 3);
+            EXPECT_EQ(editor->data(1, QStringLiteral("Max Current")), QStringLiteral("150"));
+            EXPECT_EQ(box->text(), QStringLiteral("150"));
+            ASSERT_EQ(QApplication::focusWidget(), box);
         }
 
         prompts.AnswerMessage(QMessageBox::Yes);
         history().Undo();
         ASSERT_EQ(editor->TabStrip1()->currentIndex(), 4);
-        EXPECT_EQ(history().Length(), 2);
+        EXPECT_EQ(history().Length(), typed ? 3 : 2);
         EXPECT_TRUE(history().CanRedo());
         EXPECT_EQ(editor->data(5, QStringLiteral("Trip Point")), QStringLiteral("50"));
         EXPECT_EQ(editor->data(5, QStringLiteral("Max Current")), QStringLiteral("100"));
@@ -274,7 +282,7 @@ TEST_F(LumetFocusTest, BoxHiddenByAnUndosTabSwitchRecordsNothing) {
         editor->TabStrip1()->setCurrentIndex(0);
         EXPECT_EQ(box->text(), QStringLiteral("150"));
 
-        // Saved and opened again: the settings shown, the undone change in the redo tail.
+        // Saved and opened again: the settings shown, the undone changes in the redo tail.
         std::map<std::pair<int32_t, QString>, QString> shown;
         for (int32_t channel = 1; channel <= 6; ++channel) {
             for (const char* name : {"Max Current", "Trip Point", "Hysteresis", "Turn Off Point"}) {
@@ -284,10 +292,13 @@ TEST_F(LumetFocusTest, BoxHiddenByAnUndosTabSwitchRecordsNothing) {
         }
         const QString path = Path(typed ? "typed.lumet" : "shown.lumet");
         ASSERT_TRUE(SaveAs(path));
-        EXPECT_EQ(lumettest::ReadLines(path),
-                  (std::vector<lumettest::Line>{{"Lumet", "2", "1", "0", "1"},
-                                                {"LumetText", "1", "Max Current", "100", "150"},
-                                                {"LumetText", "5", "Trip Point", "50", "60"}}));
+        std::vector<lumettest::Line> lines{{"Lumet", typed ? "3" : "2", "1", "0", "1"},
+                                           {"LumetText", "1", "Max Current", "100", "150"},
+                                           {"LumetText", "5", "Trip Point", "50", "60"}};
+        if (typed) {
+            lines.push_back({"LumetText", "1", "Max Current", "150", "200"});
+        }
+        EXPECT_EQ(lumettest::ReadLines(path), lines);
         prompts.AnswerMessage(QMessageBox::No);
         history().NewHistory();
         ASSERT_TRUE(history().OpenHistory(path));
@@ -298,23 +309,39 @@ TEST_F(LumetFocusTest, BoxHiddenByAnUndosTabSwitchRecordsNothing) {
     }
 }
 
-// The same undo with a segment's box of channel 1 holding the focus and a new value typed into it.
-// The switch hides the segment; what was typed is not recorded inside the undo, and the box shows
-// the stored value again when "Channel 1" is back. On a real display the question's window is still
-// the active one when the undo runs: the box then holds the window's focus, not the program's.
+// The same with a segment's box of channel 1 holding the focus and a new value typed into it: the
+// first undo undoes what was typed and stays on "Channel 1"; the second switches tabs and hides the
+// segment, whose box records nothing then and shows the stored value when "Channel 1" is back. On a
+// real display the question's window is still the active one when an undo runs: the box then holds
+// the window's focus, not the program's.
 TEST_F(LumetFocusTest, SegmentBoxHiddenByAnUndosTabSwitchRecordsNothing) {
     struct Case {
         const char* name;
         QLineEdit* (*box)(LumetTrackElement*);
         const char* typed;
         const char* shown;
+        lumettest::Line typedRecord;
         bool otherWindowActive;
     };
     const Case cases[] = {
-        {"brightness", [](LumetTrackElement* s) { return s->BrightnessBox(); }, "70", "50", false},
-        {"time", [](LumetTrackElement* s) { return s->TimeBox(); }, "2", "1.00", false},
-        {"brightness, another window active", [](LumetTrackElement* s) { return s->BrightnessBox(); }, "70",
-         "50", true},
+        {"brightness",
+         [](LumetTrackElement* s) { return s->BrightnessBox(); },
+         "70",
+         "50",
+         {"LumetBrightness", "1", "0", "1", "50", "70"},
+         false},
+        {"time",
+         [](LumetTrackElement* s) { return s->TimeBox(); },
+         "2",
+         "1.00",
+         {"LumetTime", "1", "0", "1", "1", "2"},
+         false},
+        {"brightness, another window active",
+         [](LumetTrackElement* s) { return s->BrightnessBox(); },
+         "70",
+         "50",
+         {"LumetBrightness", "1", "0", "1", "50", "70"},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,13 +368,20 @@ TEST_F(LumetFocusTest, SegmentBoxHiddenByAnUndosTabSwitchRecordsNothing) {
             ASSERT_EQ(host->focusWidget(), box);
         }
 
+        history().Undo();
+        EXPECT_TRUE(prompts.Shown().empty()) << "the typed value is channel 1's";
+        ASSERT_EQ(editor->TabStrip1()->currentIndex(), 0);
+        EXPECT_EQ(history().Length(), 3);
+        EXPECT_EQ(SegmentsOf(Track(1)), (Segments{{50, 1}}));
+        EXPECT_EQ(c.box(Segment(1, 1))->text(), QString::fromLatin1(c.shown));
+
         prompts.AnswerMessage(QMessageBox::Yes);
         history().Undo();
         question.close();
         host->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
         ASSERT_EQ(editor->TabStrip1()->currentIndex(), 4);
-        EXPECT_EQ(history().Length(), 2);
+        EXPECT_EQ(history().Length(), 3);
         EXPECT_TRUE(history().CanRedo());
         EXPECT_EQ(editor->data(5, QStringLiteral("Trip Point")), QStringLiteral("50"));
         editor->TabStrip1()->setCurrentIndex(0);
@@ -357,9 +391,10 @@ TEST_F(LumetFocusTest, SegmentBoxHiddenByAnUndosTabSwitchRecordsNothing) {
         const QString path = Path(std::string(c.name) + ".lumet");
         ASSERT_TRUE(SaveAs(path));
         EXPECT_EQ(lumettest::ReadLines(path),
-                  (std::vector<lumettest::Line>{{"Lumet", "2", "1", "0", "1"},
+                  (std::vector<lumettest::Line>{{"Lumet", "3", "1", "0", "1"},
                                                 {"LumetTrackInsert", "1", "0", "1", "50", "1"},
-                                                {"LumetText", "5", "Trip Point", "50", "60"}}));
+                                                {"LumetText", "5", "Trip Point", "50", "60"},
+                                                c.typedRecord}));
     }
 }
 

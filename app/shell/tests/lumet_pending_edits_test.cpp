@@ -1,0 +1,374 @@
+// An edit still in progress (text typed into a box that keeps the focus, the trip point slider moved
+// and not left) belongs to the document as soon as anything reads, keeps or replaces the document:
+// Ctrl+S, a recent file, closing the window, Edit > Undo and Program all see it. After each such
+// action what the window shows, the history, the saved file, the document opened again and the
+// controller's program agree.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabBar>
+#include <QWheelEvent>
+#include <QtTest/QTest>
+#include <functional>
+#include <optional>
+
+#include "app/lighting_editor/editor/lumet_records.h"
+#include "app/lighting_editor/programmer/lumet_programmer.h"
+#include "app/lighting_editor/programmer/lumet_programming.h"
+#include "app/shell/tests/lumet_window_fixture.h"
+#include "platform/d2xxsim/lumet_device.h"
+
+namespace frametest {
+namespace {
+
+using lumettest::Line;
+using lumettest::Segments;
+using lumettest::SegmentsOf;
+
+const QString kTripPoint = QStringLiteral("Trip Point");
+const QString kMaxCurrent = QStringLiteral("Max Current");
+const QString kSavePrompt = QStringLiteral("Changes have been made. Would you like to save them?");
+constexpr int kAllChannelsTab = 6;
+
+// What channel 1 holds: two settings and the segments of its top track.
+struct Channel1 {
+    int32_t tripPoint = 50;
+    int32_t maxCurrent = 100;
+    Segments top;
+};
+
+class PendingEdits : public LumetInMainWindow {
+  protected:
+    void SetUp() override {
+        LumetInMainWindow::SetUp();
+        path_ = QString::fromStdString((Home() / "show.lumet").string());
+    }
+
+    LumetControl* OpenActive(const QString& file = QString()) {
+        Open(file);
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        return Editor();
+    }
+
+    History& history() { return *Editor()->historyObject(); }
+
+    // Channel 1's top track as the records of a document make it.
+    void Seed(const Segments& segments) {
+        std::vector<int32_t> positions;
+        std::vector<int32_t> brightness;
+        std::vector<double> times;
+        for (size_t i = 0; i < segments.size(); ++i) {
+            positions.push_back(static_cast<int32_t>(i) + 1);
+            brightness.push_back(segments[i].first);
+            times.push_back(segments[i].second);
+        }
+        auto record = std::make_shared<LumetUndoableTrackChange>();
+        record->InitializeGroup(Editor(), true, 1, false, positions, brightness, times);
+        history().Record(record);
+    }
+
+    // The document saved under path_ with the save dialog answered.
+    void SaveAs() {
+        prompts.AnswerFile(FileAnswer{path_, 1});
+        Item("mnuFileSaveAs")->trigger();
+        prompts.Clear();
+        ASSERT_FALSE(history().SaveDirty());
+    }
+
+    // A click on the slider's handle (at the middle while the slider is at 50), then the wheel
+    // turned two notches over it: the trip point the slider shows.
+    int32_t MoveSliderWithTheWheel() {
+        QSlider* slider = Editor()->TripPointSlider();
+        QTest::mouseClick(slider, Qt::LeftButton, {}, slider->rect().center());
+        EXPECT_TRUE(slider->hasFocus());
+        const QPointF centre = QRectF(slider->rect()).center();
+        for (int notch = 0; notch < 2; ++notch) {
+            QWheelEvent wheel(centre, slider->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(slider, &wheel);
+        }
+        const int32_t shown = 100 - slider->value();
+        EXPECT_NE(shown, 50);
+        EXPECT_EQ(Editor()->TripPointValue()->text(), QString::number(shown));
+        return shown;
+    }
+
+    // Clicks into the box, selects what it holds and types text; the focus stays in the box.
+    static void TypeInto(QLineEdit* box, const QString& text) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        ASSERT_TRUE(box->hasFocus());
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, text);
+        ASSERT_TRUE(box->hasFocus());
+    }
+
+    // Opens a menu of the menu bar with the mouse and clicks one of its items.
+    void ChooseFromMenuBar(const char* menuName, QAction* item) {
+        QMenuBar* bar = form->menuBar();
+        QMenu* menu = MenuOf(menuName);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(menu->isVisible());
+        ASSERT_TRUE(item->isEnabled());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    }
+
+    // What the editor holds for channel 1 is what its controls show: the setting boxes and slider on
+    // the channel's tab, the boxes of every segment.
+    void ExpectShownAndHeld(const Channel1& expected) {
+        LumetControl* editor = Editor();
+        EXPECT_EQ(editor->data(1, kTripPoint), QString::number(expected.tripPoint));
+        EXPECT_EQ(editor->data(1, kMaxCurrent), QString::number(expected.maxCurrent));
+        LumetTrack* top = editor->Channel(1, false);
+        EXPECT_EQ(SegmentsOf(top), expected.top);
+        for (int32_t i = 1; i <= top->GetTrackCount(); ++i) {
+            SCOPED_TRACE("segment " + std::to_string(i));
+            EXPECT_EQ(top->GetTrack(i)->BrightnessBox()->text().toInt(), expected.top[i - 1].first);
+            EXPECT_DOUBLE_EQ(top->GetTrack(i)->TimeBox()->text().toDouble(), expected.top[i - 1].second);
+        }
+        if (editor->ActiveChannel() == 1) {
+            EXPECT_EQ(editor->TripPointValue()->text(), QString::number(expected.tripPoint));
+            EXPECT_EQ(100 - editor->TripPointSlider()->value(), expected.tripPoint);
+            EXPECT_EQ(editor->ChannelMaxCurrent()->text(), QString::number(expected.maxCurrent));
+        }
+    }
+
+    // The saved document, opened in a new window, holds what the editor held.
+    void ExpectReopened(const Channel1& expected) {
+        form.reset();
+        DeleteLaterNow();
+        OpenActive(path_);
+        ASSERT_NE(Editor(), nullptr);
+        ASSERT_EQ(history().savePath(), path_);
+        EXPECT_FALSE(history().SaveDirty());
+        ExpectShownAndHeld(expected);
+    }
+
+    // The lines of the saved document after its header.
+    std::vector<Line> SavedRecords() const {
+        std::vector<Line> lines = lumettest::ReadLines(path_);
+        if (!lines.empty()) {
+            lines.erase(lines.begin());
+        }
+        return lines;
+    }
+
+    QString path_;
+};
+
+// Ctrl+S with the slider moved, or with a number typed into a setting box, saves that edit: the
+// file holds its record, the title shows nothing unsaved, and the document opens again with it.
+TEST_F(PendingEdits, CtrlSSavesTheEditInProgress) {
+    struct Case {
+        const char* name;
+        std::function<Channel1(LumetControl*)> edit;
+        Line record;
+    };
+    const Case cases[] = {
+        {"the slider moved with the wheel",
+         [this](LumetControl*) {
+             Channel1 expected;
+             expected.tripPoint = MoveSliderWithTheWheel();
+             return expected;
+         },
+         {}},
+        {"150 typed into Max Current",
+         [](LumetControl* editor) {
+             TypeInto(editor->ChannelMaxCurrent(), QStringLiteral("150"));
+             Channel1 expected;
+             expected.maxCurrent = 150;
+             return expected;
+         },
+         {"LumetText", "1", "Max Current", "100", "150"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumetControl* editor = OpenActive();
+        ASSERT_NE(editor, nullptr);
+        SaveAs();
+        const Channel1 expected = c.edit(editor);
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
+
+        EXPECT_EQ(QApplication::focusWidget(), focus) << "saving leaves the focus where it was";
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Lumet - ") + path_) << "nothing unsaved";
+        EXPECT_EQ(history().Length(), 1);
+        ExpectShownAndHeld(expected);
+        const Line record =
+            c.record.empty() ? Line{"LumetText", "1", "Trip Point", "50", std::to_string(expected.tripPoint)}
+                             : c.record;
+        EXPECT_EQ(SavedRecords(), std::vector<Line>{record});
+        ExpectReopened(expected);
+        form.reset();
+        DeleteLaterNow();
+    }
+}
+
+// A recent file chosen, or the window closed, with the slider moved: the document has changes, so
+// the save prompt comes; saving keeps the moved trip point in the file.
+TEST_F(PendingEdits, TheSavePromptSeesTheEditInProgress) {
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const Case cases[] = {
+        {"the same document chosen from the recent files",
+         [this] {
+             const std::vector<QAction*> recent = form->RecentFileItems();
+             ASSERT_FALSE(recent.empty());
+             ChooseFromMenuBar("mnuFile", recent.front());
+         }},
+        {"the window closed", [this] { form->close(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumetControl* editor = OpenActive();
+        ASSERT_NE(editor, nullptr);
+        SaveAs();  // which makes it a recent file
+        Channel1 expected;
+        expected.tripPoint = MoveSliderWithTheWheel();
+        prompts.AnswerMessage(QMessageBox::Yes);
+        prompts.AnswerFile(FileAnswer{path_, 1});
+        c.leave();
+        ASSERT_FALSE(prompts.Shown().empty());
+        EXPECT_EQ(prompts.Shown()[0].message.text, kSavePrompt);
+        prompts.Clear();
+        EXPECT_EQ(
+            SavedRecords(),
+            (std::vector<Line>{{"LumetText", "1", "Trip Point", "50", std::to_string(expected.tripPoint)}}));
+        ExpectReopened(expected);
+        form.reset();
+        DeleteLaterNow();
+    }
+}
+
+// Edit > Undo from the menu right after typing into a segment's box undoes what was typed, and only
+// that: the undo that follows it changes nothing the user did not see. Two documents whose undo would
+// otherwise move the box away: one narrows the typed segment, the other hides its track on "All
+// Channels".
+TEST_F(PendingEdits, EditUndoFromTheMenuUndoesWhatWasTyped) {
+    struct Case {
+        const char* name;
+        int tab;
+        std::function<void()> document;
+        Channel1 expected;
+        Line lastApplied;
+    };
+    const Case cases[] = {
+        {"the last record widened the segment",
+         0,
+         [this] {
+             Seed({{10, 1}, {20, 0.5}});
+             auto widen = std::make_shared<LumetUndoableTimeChange>();
+             widen->Initialize(Editor(), 1, false, 2, 0.5, 2);
+             history().Record(widen);
+         },
+         {50, 100, {{10, 1}, {20, 2}}},
+         {"LumetTime", "1", "0", "2", ".5", "2"}},
+        {"on All Channels, the last record lowered the trip point under the stick",
+         kAllChannelsTab,
+         [this] {
+             Seed({{30, 2}});
+             history().Record(Editor()->MakeTextChange(1, kTripPoint, QStringLiteral("40")));
+         },
+         {40, 100, {{30, 2}}},
+         {"LumetText", "1", "Trip Point", "50", "40"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumetControl* editor = OpenActive();
+        ASSERT_NE(editor, nullptr);
+        c.document();
+        // Tall enough that six tracks on "All Channels" show their boxes.
+        form->resize(1100, 900);
+        editor->TabStrip1()->setCurrentIndex(c.tab);
+        // What the user sees before typing: the window drawn after the switch.
+        QCoreApplication::processEvents();
+        const int32_t element = static_cast<int32_t>(c.expected.top.size());
+        QLineEdit* box = editor->Channel(1, false)->GetTrack(element)->BrightnessBox();
+        ASSERT_TRUE(box->isVisible() && box->isEnabled());
+        TypeInto(box, QStringLiteral("70"));
+        const int32_t length = history().Length();
+
+        ChooseFromMenuBar("mnuEdit", Item("mnuEditUndo"));
+
+        EXPECT_TRUE(prompts.Shown().empty()) << "an undo on the same channel asks nothing";
+        EXPECT_EQ(editor->TabStrip1()->currentIndex(), c.tab);
+        EXPECT_EQ(history().Length(), length + 1) << "the typed value, recorded and undone";
+        EXPECT_TRUE(history().CanRedo());
+        ExpectShownAndHeld(c.expected);
+        SaveAs();
+        const std::vector<Line> records = SavedRecords();
+        ASSERT_GE(records.size(), 2u);
+        EXPECT_EQ(records[records.size() - 2], c.lastApplied);
+        const std::string typed = std::to_string(c.expected.top.back().first);
+        EXPECT_EQ(records.back(), (Line{"LumetBrightness", "1", "0", std::to_string(element), typed, "70"}))
+            << "the redo step is the typed value";
+        ExpectReopened(c.expected);
+
+        // Redo brings the typed value back, in the window and in the file.
+        Channel1 redone = c.expected;
+        redone.top.back().first = 70;
+        Item("mnuEditRedo")->trigger();
+        ExpectShownAndHeld(redone);
+        Item("mnuFileSave")->trigger();
+        ExpectReopened(redone);
+        form.reset();
+        DeleteLaterNow();
+    }
+}
+
+// Program with the slider moved: the controller is programmed with the trip point the slider shows,
+// which is the one the document holds and saves.
+TEST_F(PendingEdits, ProgramSendsTheEditInProgress) {
+    namespace layout = d2xxsim::lumet;
+    const uint32_t location = sim.attach("lumet", 0);
+    // The command's busy waits read the clock: it moves a millisecond at every reading.
+    clock.SetAutoAdvance(1);
+    LumetControl* editor = OpenActive();
+    ASSERT_NE(editor, nullptr);
+    Step(3);
+    struct Case {
+        const char* name;
+        std::function<void()> program;
+    };
+    const Case cases[] = {
+        {"the Program button clicked", [&] { QTest::mouseClick(editor->ProgramButton(), Qt::LeftButton); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.AnswerMessage(QMessageBox::No);
+        history().NewHistory();
+        prompts.Clear();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        Channel1 expected;
+        expected.tripPoint = MoveSliderWithTheWheel();
+        c.program();
+
+        const QList<LumetProgramming*> windows = form->findChildren<LumetProgramming*>();
+        ASSERT_FALSE(windows.isEmpty());
+        EXPECT_EQ(windows.back()->Status()->text(), QStringLiteral("Programming complete."));
+        windows.back()->close();
+        std::vector<uint8_t> memory(layout::kMemorySize);
+        ASSERT_EQ(sim.memory_read(location, 0, memory.data(), layout::kMemorySize),
+                  static_cast<int32_t>(layout::kMemorySize));
+        EXPECT_EQ(memory[layout::kTripPoints], LumetProgrammer::PercentCode(expected.tripPoint));
+        EXPECT_EQ(history().Length(), 1);
+        ExpectShownAndHeld(expected);
+    }
+    SaveAs();
+    Channel1 expected;
+    expected.tripPoint = 100 - editor->TripPointSlider()->value();
+    ExpectReopened(expected);
+}
+
+}  // namespace
+}  // namespace frametest
