@@ -4,7 +4,8 @@
 // ReplyWait, the request that waits for its one reply.
 //
 // A command shows the hourglass while it runs, connects the link for the editor's class and gives the
-// link up again at its end, even when it is abandoned. Inside it each request is sent and then waited
+// link up again at its end, even when it is abandoned. While it runs the link counts it as running
+// (QVCommLink::CommandRunning). Inside it each request is sent and then waited
 // for in a busy loop that drives the link itself: the editor hands every packet the link raises to
 // ReplyWait::Offer, and the wait ends when the caller's predicate accepts a reply on the awaited
 // channel, when the time-out passes on the millisecond clock, or when the link is no longer ready.

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <memory>
+#include <vector>
 
 #include "app/core/branding.h"
 #include "app/core/branding_form.h"
@@ -10,6 +11,7 @@
 #include "app/core/qv_paths.h"
 #include "app/core/qv_utilities.h"
 #include "app/core/startup_switches.h"
+#include "app/link/qv_comm_link.h"
 #include "app/link/qv_products.h"
 #include "app/shell/main_form.h"
 #include "app/shell/program_run.h"
@@ -23,6 +25,8 @@ struct State {
     QPointer<MainForm> mainForm;
     std::unique_ptr<qvinstance::SingleInstance> instance;
     QMetaObject::Connection copyData;
+    // Documents handed over while a device command ran, in the order they came; opened once it ends.
+    std::vector<QString> handedOver;
 };
 
 State& Module() {
@@ -39,6 +43,38 @@ void BringToFront(MainForm* form) {
     }
     form->raise();
     form->activateWindow();
+}
+
+// Opens a handed-over document, or, while a device command runs, keeps it for the command's end: a
+// command's window and prompts take events, and an open there would replace the document under the
+// command (and a save prompt would run its event loop inside it).
+void OpenHandedOver(const QString& path) {
+    State& state = Module();
+    if (!state.mainForm) {
+        return;
+    }
+    QVCommLink& link = QVComm::CommLink();
+    if (!link.CommandRunning()) {
+        state.mainForm->OpenFile(path);
+        return;
+    }
+    state.handedOver.push_back(path);
+    if (state.handedOver.size() > 1) {
+        return;
+    }
+    // Opened from the event loop, once the handler that ran the command has returned.
+    QObject::connect(
+        &link, &QVCommLink::CommandsEnded, state.mainForm.data(),
+        [] {
+            RunFromEventLoop([] {
+                std::vector<QString> paths;
+                paths.swap(Module().handedOver);
+                for (const QString& path : paths) {
+                    OpenHandedOver(path);
+                }
+            });
+        },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
 }  // namespace
@@ -89,8 +125,8 @@ void HandleCopyData(quint32 tag, const QByteArray& data) {
     if (data.size() <= 0) {
         return;
     }
-    if (tag == kOpenDocumentTag && Module().mainForm) {
-        Module().mainForm->OpenFile(QString::fromUtf8(data));
+    if (tag == kOpenDocumentTag) {
+        OpenHandedOver(QString::fromUtf8(data));
     }
 }
 
@@ -109,6 +145,7 @@ void Shutdown() {
         state.mainForm->deleteLater();
     }
     state.mainForm = nullptr;
+    state.handedOver.clear();
     RegisterAllFileAssociations();
     const QString restart = RestartCommand();
     if (restart.size() >= 1) {

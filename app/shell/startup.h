@@ -30,7 +30,8 @@ void RegisterAllFileAssociations();
 
 // The one main window, or null.
 MainForm* GlobalMainForm();
-// A copy-data message received from a later instance.
+// A copy-data message received from a later instance. A document handed over while a device command
+// runs is opened when the command has ended.
 void HandleCopyData(quint32 tag, const QByteArray& data);
 
 }  // namespace Startup

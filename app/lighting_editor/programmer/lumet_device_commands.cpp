@@ -33,8 +33,8 @@ void LumetDeviceCommands::ProgramController(QWidget* form, const LumetProgramTra
     if (programmer_) {
         return;
     }
-    PromptService::Current().SetHourglass(true);
-    DefaultPointerAtEnd pointer;
+    // A device command: the hourglass until the end, and the link counts the run as running.
+    DeviceCommand command(QVComm::CommLink());
     // The programmer goes once the loop is left, however it is left; the dialog keeps a guarded
     // pointer to it.
     struct EndOfRun {

@@ -59,12 +59,10 @@ uint8_t LumetProgrammer::HysteresisCode(int32_t hysteresis, int32_t tripPoint) {
     return std::min({PercentCode(hysteresis), trip, static_cast<uint8_t>(255 - trip)});
 }
 
-void LumetProgrammer::BeginProgramming(QWidget* form, const LumetProgramTracks& tracks,
-                                       const LumetChannelValues& tripPoints,
-                                       const LumetChannelValues& hysteresis,
-                                       const LumetChannelValues& maxCurrents,
-                                       const LumetChannelValues& noSignalTracks,
-                                       const LumetChannelValues& turnOffPoints) {
+void LumetProgrammer::BeginProgramming(QWidget* form, LumetProgramTracks tracks,
+                                       LumetChannelValues tripPoints, LumetChannelValues hysteresis,
+                                       LumetChannelValues maxCurrents, LumetChannelValues noSignalTracks,
+                                       LumetChannelValues turnOffPoints) {
     if (openWindow_) {
         openWindow_(form, *this);
     }

@@ -54,11 +54,12 @@ class LumetProgrammer : public QObject {
     ~LumetProgrammer() override;
 
     // form owns the dialog. The channel arrays hold the trip point, hysteresis and turn-off point in
-    // percent, the maximum current (10 to 255) and the no-signal track (0 top, else bottom).
-    void BeginProgramming(QWidget* form, const LumetProgramTracks& tracks,
-                          const LumetChannelValues& tripPoints, const LumetChannelValues& hysteresis,
-                          const LumetChannelValues& maxCurrents, const LumetChannelValues& noSignalTracks,
-                          const LumetChannelValues& turnOffPoints);
+    // percent, the maximum current (10 to 255) and the no-signal track (0 top, else bottom). The run
+    // sends its own copies, taken before the window opens: the events taken while it is drawn may
+    // change the editor's document, never what is sent.
+    void BeginProgramming(QWidget* form, LumetProgramTracks tracks, LumetChannelValues tripPoints,
+                          LumetChannelValues hysteresis, LumetChannelValues maxCurrents,
+                          LumetChannelValues noSignalTracks, LumetChannelValues turnOffPoints);
     void ProcessPacket(const QVPacket& packet);
     // The time-out check; the editor's loop calls it between the link's steps.
     void Update();

@@ -29,8 +29,8 @@ void LumetDeviceCommands::ProgramController(QWidget* form, const LumetScrollable
                                             const LumetChannelValues& maxCurrents,
                                             const LumetChannelValues& noSignalTracks,
                                             const LumetChannelValues& turnOffPoints) {
-    // Nothing can change the tracks while the run's busy loop holds the thread, so reading them first
-    // sends what the programmer would read after connecting.
+    // The run sends the tracks as they are when it starts, whatever the events taken while its window
+    // is drawn do to the document.
     ProgramController(form, LumetProgrammer::ReadTracks(tracks), tripPoints, hysteresis, maxCurrents,
                       noSignalTracks, turnOffPoints);
 }

@@ -109,10 +109,12 @@ void LumetProgramming::DrawBeforeTheRun(QPointer<LumetProgramming> dialog) {
     // exposed it, which it tells by events (on X11 the window's mapping and first Expose). So events
     // are taken here until then, but none that could re-enter the link or the editor during the run:
     // user input waits until the run has ended, and so do timers (the main window's link step, the
-    // simulator's tick) and socket notifiers (a second start handing over its file). What runs is the
-    // rest of the window system's events (exposure, activation, geometry) and posted events (paints,
-    // layouts). A window that is never exposed is given up on after a while, so the run still goes on;
-    // one closed meanwhile (by the window manager) is gone.
+    // simulator's tick). Socket notifiers are asked to wait too, but Qt's glib dispatcher (Linux's
+    // default) serves them all the same, so what they deliver must itself wait for the end of a device
+    // command (a second start handing over its file does), and the programmer sends its own copy of the
+    // program. What runs is the rest of the window system's events (exposure, activation, geometry) and
+    // posted events (paints, layouts). A window that is never exposed is given up on after a while, so
+    // the run still goes on; one closed meanwhile (by the window manager) is gone.
     constexpr QEventLoop::ProcessEventsFlags kWindowEventsOnly = QEventLoop::ExcludeUserInputEvents |
                                                                  QEventLoop::ExcludeSocketNotifiers |
                                                                  QEventLoop::X11ExcludeTimers;

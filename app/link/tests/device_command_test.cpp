@@ -1,6 +1,7 @@
 // The device-command helper over a simulated Wyndle: the guard around a command, and a request's
 // wait for the one reply its predicate takes.
 
+#include <QSignalSpy>
 #include <stdexcept>
 
 #include "app/core/editor_class_names.h"
@@ -60,6 +61,27 @@ TEST_F(DeviceCommands, ACommandConnectsAndGivesTheLinkUpAtItsEndEvenWhenAbandone
         NegotiatedChip();
         link().SetMaintainConnection(false);
     }
+}
+
+// The link counts the commands that run, nested ones and abandoned ones too, and says when the last
+// has ended.
+TEST_F(DeviceCommands, TheLinkKnowsWhileACommandRuns) {
+    QSignalSpy ended(&link(), &QVCommLink::CommandsEnded);
+    EXPECT_FALSE(link().CommandRunning());
+    try {
+        DeviceCommand outer(link());
+        EXPECT_TRUE(link().CommandRunning());
+        {
+            DeviceCommand inner(link());
+            ASSERT_EQ(inner.Connect(kWyndleClass), DeviceCommand::Connection::Connected);
+        }
+        EXPECT_TRUE(link().CommandRunning());
+        EXPECT_EQ(ended.count(), 0);
+        throw std::runtime_error("abandoned");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(link().CommandRunning());
+    EXPECT_EQ(ended.count(), 1);
 }
 
 TEST_F(DeviceCommands, AConnectThatFailsLeavesTheLinkAsItWas) {

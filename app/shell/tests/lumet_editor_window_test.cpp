@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
@@ -30,6 +31,7 @@
 #include "app/shell/startup.h"
 #include "app/shell/tests/lumet_window_fixture.h"
 #include "platform/d2xxsim/lumet_device.h"
+#include "tools/testsupport/first_event.h"
 
 namespace frametest {
 namespace {
@@ -344,6 +346,138 @@ TEST_F(LumetInMainWindow, TripPointSliderShowsWhatIsStoredAndProgrammed) {
                   static_cast<int32_t>(layout::kMemorySize));
         EXPECT_EQ(memory[layout::kTripPoints], LumetProgrammer::PercentCode(shown));
         windows.back()->close();
+    }
+}
+
+}  // namespace
+}  // namespace frametest
+
+namespace frametest {
+namespace {
+
+// A later start of the program hands a document over while "Program" runs: the run writes the
+// document it started with, and the handed-over one opens once the run has ended (after the save
+// prompt when the first was changed). The later instance is the real program, started at the first
+// paint of the programming window and served there by the events that window's drawing takes.
+class HandOverDuringProgramming : public LumetInMainWindow {
+  protected:
+    void TearDown() override {
+        if (MainForm* window = Startup::GlobalMainForm()) {
+            window->close();
+        }
+        DeleteLaterNow();
+        LumetInMainWindow::TearDown();
+    }
+
+    // A document of `segments` segments on channel 1's top track and a trip point of `trip` on
+    // channel 1, made through the editor and saved as `name`.
+    QString SaveProgram(LumetControl* editor, const std::string& name, int segments, int trip) {
+        editor->TabStrip1()->setCurrentIndex(0);
+        editor->Tracks()->SetSelectedIndex(1);
+        for (int i = 0; i < segments; ++i) {
+            QTest::mouseClick(editor->AddButton(), Qt::LeftButton);
+        }
+        editor->TripPointValue()->setText(QString::number(trip));
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(editor->TripPointValue(), &out);
+        const QString path = QString::fromStdString((Home() / name).string());
+        prompts.AnswerFile(FileAnswer{path, 1});
+        Item("mnuFileSaveAs")->trigger();
+        prompts.Clear();
+        return path;
+    }
+
+    // The real program started with `document`, run while this process takes only the events the
+    // programming window's drawing takes; its exit code, or -1 when it did not end normally.
+    static int HandOverWithWindowEventsOnly(const QString& document) {
+        QProcess later;
+        later.setProcessChannelMode(QProcess::ForwardedChannels);
+        later.start(QString::fromStdString((qvtest::BinDir() / "Lumet").string()), {document});
+        if (!later.waitForStarted(-1)) {
+            return -1;
+        }
+        while (later.state() != QProcess::NotRunning) {
+            later.waitForFinished(10);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                            QEventLoop::ExcludeSocketNotifiers |
+                                            QEventLoop::X11ExcludeTimers);
+        }
+        return later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -1;
+    }
+};
+
+TEST_F(HandOverDuringProgramming, TheHandedOverDocumentOpensAfterTheRunOfTheFirst) {
+    namespace layout = d2xxsim::lumet;
+    const uint32_t location = sim.attach("lumet", 0);
+    clock.SetAutoAdvance(1);
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "first document changed" : "first document saved");
+        // Two documents: the first with two segments and a trip point of 30, the second with one and 80.
+        Open();
+        const std::string turn = changed ? "changed " : "saved ";
+        const QString first = SaveProgram(Editor(), turn + "first.lumet", 2, 30);
+        Item("mnuFileNew")->trigger();
+        const QString second = SaveProgram(Editor(), turn + "second.lumet", 1, 80);
+        form.reset();
+        DeleteLaterNow();
+
+        ASSERT_TRUE(Startup::Main(QStringLiteral("\"") + first + QStringLiteral("\""), factory_));
+        MainForm* window = Startup::GlobalMainForm();
+        ASSERT_NE(window, nullptr);
+        window->UpdateTimer()->stop();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        auto* editor = qobject_cast<LumetControl*>(window->UI());
+        ASSERT_NE(editor, nullptr);
+        History* history = editor->historyObject();
+        ASSERT_EQ(history->savePath(), first);
+        Step(3);
+        const int32_t blocks = changed ? 14 : 13;
+        if (changed) {
+            QTest::mouseClick(editor->AddButton(), Qt::LeftButton);
+            ASSERT_TRUE(history->SaveDirty());
+        }
+
+        bool running = false;
+        std::vector<bool> promptsInRun;
+        prompts.OnShown([&](const ShownPrompt&) { promptsInRun.push_back(running); });
+        prompts.AnswerMessage(QMessageBox::No);  // the save prompt: the change is dropped
+        int later = -2;
+        QString openDuringRun;
+        qvtest::AtFirstEvent<LumetProgramming> drawn(QEvent::Paint, [&] {
+            later = HandOverWithWindowEventsOnly(second);
+            openDuringRun = history->savePath();
+        });
+        running = true;
+        QTest::mouseClick(editor->ProgramButton(), Qt::LeftButton);
+        running = false;
+        ASSERT_TRUE(drawn.Ran());
+        EXPECT_EQ(later, 0);
+        EXPECT_EQ(openDuringRun, first) << "nothing opens inside the run";
+        const QList<LumetProgramming*> windows = window->findChildren<LumetProgramming*>();
+        ASSERT_EQ(windows.size(), 1);
+        EXPECT_EQ(windows[0]->Status()->text(), QStringLiteral("Programming complete."));
+
+        // The controller holds the first document's program: its segments and its settings.
+        std::vector<uint8_t> memory(layout::kMemorySize);
+        ASSERT_EQ(sim.memory_read(location, 0, memory.data(), layout::kMemorySize),
+                  static_cast<int32_t>(layout::kMemorySize));
+        EXPECT_EQ(memory[layout::kBlockCount], blocks);
+        EXPECT_EQ(memory[layout::kTopFirstBlocks + 1], blocks - 10)
+            << "channel 2 starts after channel 1's blocks";
+        EXPECT_EQ(memory[layout::kTripPoints], LumetProgrammer::PercentCode(30));
+
+        // Once the run has ended, the event loop opens the handed-over document.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(history->savePath(), second);
+        EXPECT_EQ(editor->Channel(1, false)->GetTrackCount(), 1);
+        EXPECT_EQ(editor->data(1, QStringLiteral("Trip Point")), QStringLiteral("80"));
+        EXPECT_EQ(promptsInRun, changed ? std::vector<bool>{false} : std::vector<bool>{})
+            << "the save prompt comes after the run";
+        prompts.OnShown({});
+        prompts.Clear();
+        window->close();
+        DeleteLaterNow();
+        ASSERT_EQ(Startup::GlobalMainForm(), nullptr);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/core/branding.h"
 #include "app/core/branding_form.h"
+#include "app/link/device_command.h"
 #include "app/shell/mru_list.h"
 #include "app/shell/program_run.h"
 #include "app/shell/startup.h"
@@ -164,6 +165,36 @@ TEST_F(StartupTest, CopyDataOpensOnlyTaggedNonEmptyPaths) {
     EXPECT_EQ(window->RecentFiles()->Count(), 0);
     Startup::HandleCopyData(Startup::kOpenDocumentTag, document.toUtf8());
     EXPECT_EQ(window->historyObject()->savePath(), document);
+}
+
+// A device command (a transfer, a programming run, the dump) may show a prompt, whose event loop takes
+// the hand-overs of later instances: each waits for the command's end and then opens, in the order
+// they came, from the event loop once the command's handler has returned.
+TEST_F(StartupTest, DocumentsHandedOverDuringADeviceCommandOpenAfterIt) {
+    const QString first = SaveDocument("first.Wyndle");
+    const QString second = SaveDocument("second.Wyndle");
+    ASSERT_TRUE(Startup::Main(QString(), editors.factory()));
+    MainForm* window = Startup::GlobalMainForm();
+    window->UpdateTimer()->stop();
+    {
+        DeviceCommand command(link());
+        EXPECT_EQ(RunProgram({first}), 0);
+        EXPECT_EQ(RunProgram({second}), 0);
+        EXPECT_EQ(window->RecentFiles()->Count(), 0);
+        { DeviceCommand inner(link()); }
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(window->RecentFiles()->Count(), 0) << "the outer command still runs";
+    }
+    EXPECT_EQ(window->RecentFiles()->Count(), 0) << "nothing opens inside the command's end";
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(window->RecentFiles()->Count(), 2);
+    EXPECT_EQ(window->RecentFiles()->filename(1), second);
+    EXPECT_EQ(window->RecentFiles()->filename(2), first);
+    EXPECT_EQ(window->historyObject()->savePath(), second);
+
+    // Without a command a hand-over opens at once.
+    Startup::HandleCopyData(Startup::kOpenDocumentTag, first.toUtf8());
+    EXPECT_EQ(window->historyObject()->savePath(), first);
 }
 
 TEST_F(StartupTest, ShutdownStartsTheRestartProgramFromTheProgramsFolderOnly) {

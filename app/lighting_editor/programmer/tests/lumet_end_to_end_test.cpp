@@ -3,6 +3,7 @@
 // end request.
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <chrono>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "app/lighting_editor/tracks/lumet_scrollable_tracks.h"
 #include "app/lighting_editor/tracks/lumet_track.h"
 #include "platform/d2xxsim/lumet_device.h"
+#include "tools/testsupport/first_event.h"
 
 namespace lumettest {
 namespace {
@@ -112,6 +114,58 @@ TEST_F(EndToEnd, ATwelveBlockProgramFromTheTrackViewIsCommittedAndTheDeviceReset
     EXPECT_EQ(DeviceLog().back(), (Request{127, {}})) << "the link let the device go";
     EXPECT_EQ(devices.Line(location).resetPulses, resetsBefore + 1);
     ExpectCommitted(expected);
+}
+
+// A run sends the program as it was when it started: what changes while its window is drawn (the
+// events taken then may open another document) reaches neither the requests nor the controller. The
+// link counts the run as a running command from before its window opens until it has ended.
+TEST_F(EndToEnd, TheRunSendsTheProgramAsItWasWhenItStarted) {
+    History history;
+    LumetScrollableTracks view(form.get());
+    view.Initialize(&history);
+    view.SetTrackCount(12);
+    const LumetProgramTracks program = OneSegmentPerTrack();
+    for (int32_t n = 1; n <= 12; ++n) {
+        const LumetProgramSegment& segment = program[static_cast<size_t>(n - 1)][0];
+        view.track(n)->AddTrack(segment.time, segment.brightness);
+    }
+    const Settings started = settings;
+    for (const bool fromView : {false, true}) {
+        SCOPED_TRACE(fromView ? "from the track view" : "segments given");
+        Plug("lumet");
+        settings = started;
+        LumetProgramTracks given = program;
+        bool runningWhenDrawn = false;
+        qvtest::AtFirstEvent<LumetProgramming> drawn(QEvent::Show, [&] {
+            runningWhenDrawn = QVComm::CommLink().CommandRunning();
+            if (fromView) {
+                view.track(1)->AddTrack(2.5, 100);
+            } else {
+                given[0].push_back({2.5, 100});
+            }
+            for (LumetChannelValues* values :
+                 {&settings.tripPoints, &settings.hysteresis, &settings.maxCurrents, &settings.noSignalTracks,
+                  &settings.turnOffPoints}) {
+                values->fill(10);
+            }
+        });
+        QSignalSpy ended(&QVComm::CommLink(), &QVCommLink::CommandsEnded);
+        if (fromView) {
+            commands.ProgramController(form.get(), view, settings.tripPoints, settings.hysteresis,
+                                       settings.maxCurrents, settings.noSignalTracks, settings.turnOffPoints);
+        } else {
+            commands.ProgramController(form.get(), given, settings.tripPoints, settings.hysteresis,
+                                       settings.maxCurrents, settings.noSignalTracks, settings.turnOffPoints);
+        }
+        ASSERT_TRUE(drawn.Ran());
+        EXPECT_TRUE(runningWhenDrawn);
+        EXPECT_FALSE(QVComm::CommLink().CommandRunning());
+        EXPECT_EQ(ended.count(), 1);
+        ExpectOutcome(LastWindow(), QStringLiteral("Programming complete."));
+        const Expected expected(program, started);
+        EXPECT_EQ(ProgrammerRequests(), expected.Requests());
+        ExpectCommitted(expected);
+    }
 }
 
 TEST_F(EndToEnd, LongTracksGoInRequestsOfEighteenBlocksUpToTheControllersLimit) {
