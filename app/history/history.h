@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/history/qv_io.h"
 #include "app/history/undoable_change.h"
 
 class History : public QObject {
@@ -64,6 +65,16 @@ class History : public QObject {
     // Opens a document, showing the open dialog when fileToOpen is empty; true when it was read and
     // replayed.
     bool OpenHistory(const QString& fileToOpen = QString());
+    // Whether the document, with the redo tail dropped and action recorded after the applied records,
+    // can still be saved (a line file's bytes and lines are limited); when not, tells the user so.
+    // Asked before recording an edit whose record can be large (a picture).
+    bool CheckRoomFor(UndoableChange& action);
+    // The limits CheckRoomFor holds a document file to: the line file's own, unless lowered (so
+    // that tests reach them with small documents).
+    void SetFileLimits(int64_t bytes, int64_t lines) {
+        maxFileBytes_ = bytes;
+        maxFileLines_ = lines;
+    }
     // Saves to savePath, or asks for a path when there is none.
     void SaveHistory();
     // Asks for a path and saves there; true when the file was written.
@@ -128,6 +139,9 @@ class History : public QObject {
     bool PromptAndReset();
     bool ReadDocument(const QString& path, Document& document);
     bool WriteDocument(const QString& path);
+    QStringList HeaderArgs(int32_t count, int32_t position) const;
+    // The line bytes of records 1..position in the document file.
+    int64_t AppliedRecordBytes();
     bool Replay(const Document& document);
     void FailOpen(const QString& message, const QString& path);
     // Runs body as the one step that applies or undoes a record.
@@ -153,7 +167,17 @@ class History : public QObject {
         body();
     }
 
+    // A measure of record i's line, and the bytes of records 1..i + 1 together. Records never change,
+    // so a measure stands while its record is still the one at its place.
+    struct MeasuredRecord {
+        std::weak_ptr<UndoableChange> record;
+        int64_t total = 0;
+    };
+
     RecordList records_;
+    std::vector<MeasuredRecord> measured_;
+    int64_t maxFileBytes_ = QVIOWriter::kMaxBytes;
+    int64_t maxFileLines_ = QVIOWriter::kMaxLines;
     int32_t position_ = 0;
     int32_t stopPoint_ = 0;
     bool dirty_ = false;

@@ -1,5 +1,7 @@
 // The document members of History: the file that stores the whole history, and the prompts around it.
 
+#include <algorithm>
+
 #include "app/core/prompt_service.h"
 #include "app/core/qv_debug.h"
 #include "app/core/qv_paths.h"
@@ -19,6 +21,9 @@ const QString kNewerVersion = QStringLiteral(
     "This file was made with a newer version of the program.\r\n\r\n"
     "You will need to get the new version to view it.");
 const QString kCannotSave = QStringLiteral("Can't save the file.");
+const QString kTooLarge = QStringLiteral(
+    "The document would become too large to save (a document holds at most 256 MB, its undo steps "
+    "included). Nothing was changed.");
 const QString kSavePrompt = QStringLiteral("Changes have been made. Would you like to save them?");
 
 void SetHourglass(bool on) {
@@ -231,8 +236,9 @@ bool History::ReadDocument(const QString& path, Document& document) {
         }
         records.push_back(std::move(record));
     }
-    if (!loader_->CanReplay(records)) {
-        return fail(kFormatError);
+    QString refusal;
+    if (!loader_->CanReplay(records, refusal)) {
+        return fail(refusal.isEmpty() ? kFormatError : refusal);
     }
 
     document.records = std::move(records);
@@ -250,8 +256,7 @@ bool History::WriteDocument(const QString& path) {
     int32_t status = 0;
     {
         QVIOWriter writer;
-        writer.WriteArray(typeCode_, {QString::number(Length()), QString::number(position_),
-                                      QString::number(stopPoint_), QString::number(versionCode_)});
+        writer.WriteArray(typeCode_, HeaderArgs(Length(), position_));
         for (const std::shared_ptr<UndoableChange>& record : records_) {
             QString prefix;
             QStringList args;
@@ -271,6 +276,48 @@ bool History::WriteDocument(const QString& path) {
     emit UndoStateChanged();
     emit FileSaved(path, previous);
     return true;
+}
+
+QStringList History::HeaderArgs(int32_t count, int32_t position) const {
+    return {QString::number(count), QString::number(position), QString::number(stopPoint_),
+            QString::number(versionCode_)};
+}
+
+int64_t History::AppliedRecordBytes() {
+    const auto applied = static_cast<size_t>(position_);
+    const auto same = [this](size_t i) {
+        const MeasuredRecord& measure = measured_[i];
+        return !measure.record.owner_before(records_[i]) && !records_[i].owner_before(measure.record);
+    };
+    for (size_t i = 0; i < std::min(applied, measured_.size()); ++i) {
+        if (!same(i)) {
+            measured_.resize(i);
+            break;
+        }
+    }
+    for (size_t i = measured_.size(); i < applied; ++i) {
+        QString prefix;
+        QStringList args;
+        records_[i]->Serialize(prefix, args);
+        const int64_t before = i == 0 ? 0 : measured_[i - 1].total;
+        measured_.push_back({records_[i], before + QVIOWriter::LineBytes(prefix, args)});
+    }
+    return applied == 0 ? 0 : measured_[applied - 1].total;
+}
+
+bool History::CheckRoomFor(UndoableChange& action) {
+    QString prefix;
+    QStringList args;
+    action.Serialize(prefix, args);
+    const int32_t count = position_ + 1;
+    const int64_t bytes = QVIOWriter::LineBytes(typeCode_, HeaderArgs(count, count)) + AppliedRecordBytes() +
+                          QVIOWriter::LineBytes(prefix, args);
+    // The header line and one line per record.
+    if (bytes < maxFileBytes_ && int64_t{count} + 1 <= maxFileLines_) {
+        return true;
+    }
+    ShowError(kTooLarge);
+    return false;
 }
 
 void History::SaveHistory() {

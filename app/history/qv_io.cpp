@@ -35,6 +35,30 @@ std::string PathBytes(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
+// A length is one byte up to 254, else a marker byte and four bytes.
+int64_t LengthFormBytes(int64_t value) {
+    return value <= 254 ? 1 : 5;
+}
+
+// Its count, a flag byte and its units: two bytes each when any unit is above 255, else one.
+int64_t ArgumentBytes(const QString& text) {
+    const std::u16string_view units = Units(text);
+    // Scanned in blocks without an early exit inside one, so that a picture's tens of megabytes are
+    // read at the memory's pace.
+    constexpr size_t kBlock = 4096;
+    bool wide = false;
+    for (size_t start = 0; start < units.size() && !wide; start += kBlock) {
+        char16_t high = 0;
+        const size_t end = std::min(units.size(), start + kBlock);
+        for (size_t i = start; i < end; ++i) {
+            high |= units[i];
+        }
+        wide = high > 0xFF;
+    }
+    const auto count = static_cast<int64_t>(units.size());
+    return LengthFormBytes(count) + 1 + count * (wide ? 2 : 1);
+}
+
 void SetArgument(int32_t index, const QString& text) {
     qvstr::OwnedBstr argument(Units(text));
     QVLib::SerLineArgSet(index, argument.address());
@@ -126,4 +150,12 @@ void QVIOWriter::WriteArray(const QString& prefix, const QStringList& args) {
 
 int32_t QVIOWriter::Save(const QString& path) {
     return QVLib::SerWriteSave(PathBytes(path).c_str());
+}
+
+int64_t QVIOWriter::LineBytes(const QString& prefix, const QStringList& args) {
+    int64_t body = ArgumentBytes(prefix);
+    for (const QString& argument : args) {
+        body += ArgumentBytes(argument);
+    }
+    return LengthFormBytes(body) + body;
 }

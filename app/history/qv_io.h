@@ -35,6 +35,13 @@ class QVIOReader {
 
 class QVIOWriter {
   public:
+    // What the library writes and reads back: a line file's bytes before compression stay below
+    // kMaxBytes, and it has at most kMaxLines lines. A larger store is not saved.
+    static constexpr int64_t kMaxBytes = int64_t{1} << 28;
+    static constexpr int64_t kMaxLines = int64_t{1} << 22;
+    // The bytes before compression that the line prefix, args[0], args[1], ... takes in a line file.
+    static int64_t LineBytes(const QString& prefix, const QStringList& args);
+
     QVIOWriter();
     ~QVIOWriter();
     QVIOWriter(const QVIOWriter&) = delete;

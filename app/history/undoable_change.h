@@ -36,8 +36,12 @@ class HistoryLoader {
     // Whether the records of one document, as read, can be applied one after the other to an empty
     // document, each where it stands (the redo tail too: the user may redo it). Asked while the file
     // is read, so a document that cannot be replayed is refused before the open one is given up.
-    virtual bool CanReplay(const std::vector<std::shared_ptr<UndoableChange>>& records) const {
+    // A loader that refuses for a reason the user should hear sets refusal to the message to show;
+    // left empty, the file is refused as one not understood.
+    virtual bool CanReplay(const std::vector<std::shared_ptr<UndoableChange>>& records,
+                           QString& refusal) const {
         (void)records;
+        (void)refusal;
         return true;
     }
 };

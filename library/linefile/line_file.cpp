@@ -16,7 +16,11 @@ namespace {
 
 constexpr int kBlockSize = 9;  // 900 k blocks
 constexpr int kVerbosity = 2;
-constexpr int kWorkFactor = 0;
+// bzip2's output does not depend on the work factor: it only decides how long the usual block sort
+// tries before it falls back to the one for repetitive data. The default (30) spends about a
+// quarter of the time of a plain picture's save on that try; 4 gives it up early on such data and
+// still sorts ordinary documents the usual way, as fast as before.
+constexpr int kWorkFactor = 4;
 constexpr uint32_t kReadChunk = 0x8000;
 constexpr uint32_t kWriteChunk = 1u << 16;
 

@@ -567,6 +567,89 @@ TEST_F(DocumentTest, APathWithNonAsciiCharactersSavesAndOpens) {
     EXPECT_TRUE(prompts.MessageTexts().empty());
 }
 
+// A record whose line is as long as asked, made of one shared text so that it costs little memory.
+class SizedChange : public UndoableChange {
+  public:
+    // A line of bytes bytes (at least 2 MB).
+    explicit SizedChange(int64_t bytes) {
+        const QString chunk(1 << 20, u'a');
+        args_ = QStringList(255, chunk);
+        const int64_t rest = bytes - QVIOWriter::LineBytes(kPrefix, args_);
+        // One more argument of n narrow units takes n + 6 bytes.
+        args_.append(QString(static_cast<qsizetype>(rest - 6), u'b'));
+        EXPECT_EQ(QVIOWriter::LineBytes(kPrefix, args_), bytes);
+    }
+    void Redo() override {}
+    void Undo() override {}
+    void Serialize(QString& prefix, QStringList& args) override {
+        prefix = kPrefix;
+        args = args_;
+    }
+    bool Deserialize(History&, QString&, QStringList&) override { return false; }
+
+  private:
+    static inline const QString kPrefix = QStringLiteral("Sized");
+    QStringList args_;
+};
+
+// The room a document file has is counted exactly: the header and the applied records' lines, and
+// the new record's; the redo tail does not count, as recording drops it.
+TEST_F(DocumentTest, AnEditIsRefusedWhenTheFileCouldNotHoldIt) {
+    const QString tooLarge = QStringLiteral(
+        "The document would become too large to save (a document holds at most 256 MB, its undo steps "
+        "included). Nothing was changed.");
+    Record("X");
+    const int64_t header = QVIOWriter::LineBytes(QStringLiteral("Wyndle"), {"2", "2", "0", "1"});
+    const int64_t room = QVIOWriter::kMaxBytes - 1 - header - QVIOWriter::LineBytes("Test", {"X"});
+    auto fits = std::make_shared<SizedChange>(room);
+    auto passes = std::make_shared<SizedChange>(room + 1);
+    EXPECT_FALSE(history.CheckRoomFor(*passes));
+    ExpectErrorBox(0, tooLarge);
+    EXPECT_EQ(history.Length(), 1);
+    prompts.Clear();
+    EXPECT_TRUE(history.CheckRoomFor(*fits));
+    EXPECT_TRUE(prompts.Shown().empty());
+
+    // Recorded, it leaves no room for the smallest record; undone, it is no more counted.
+    history.Record(fits);
+    auto small = Change(log, "Y");
+    EXPECT_FALSE(history.CheckRoomFor(*small));
+    history.Undo();
+    prompts.Clear();
+    EXPECT_TRUE(history.CheckRoomFor(*fits));
+    EXPECT_TRUE(prompts.Shown().empty());
+}
+
+// What the history counts for a line is what the writer stores for it: one-byte and two-byte units,
+// counts on either side of 254, empty arguments and lines without arguments.
+TEST(QVIO, LineBytesAreWhatTheWriterStores) {
+    ScriptedPromptService prompts;
+    ScopedPromptService installed(prompts);
+    qvtest::TempDir dir;
+    const QString path = QString::fromStdString((dir.path() / "sizes.bin").string());
+    const std::vector<std::pair<QString, QStringList>> lines = {
+        {"P", {}},
+        {"P", {QString()}},
+        {"P", {QString(253, u'a')}},
+        {"P", {QString(254, u'a')}},
+        {"P", {QString(255, u'a')}},
+        {"P", {QString(300, u'\u00FF')}},
+        {"P", {QString(300, u'a') + QChar(0x100)}},
+        {"Q", QStringList(100, QStringLiteral("xy"))},
+        {QString(), {QString(80'000, u'\u03A9')}},
+    };
+    int64_t bytes = 0;
+    {
+        QVIOWriter writer;
+        for (const auto& [prefix, args] : lines) {
+            writer.WriteArray(prefix, args);
+            bytes += QVIOWriter::LineBytes(prefix, args);
+        }
+        ASSERT_EQ(writer.Save(path), 0);
+    }
+    EXPECT_EQ(static_cast<int64_t>(DecompressedFile(path).size()), bytes);
+}
+
 // One reader and one writer at a time, each emptying its store when it comes and goes.
 TEST(QVIO, ReaderAndWriterWorkOnTheLibrarysStores) {
     ScriptedPromptService prompts;

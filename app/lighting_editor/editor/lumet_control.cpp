@@ -1105,7 +1105,9 @@ void LumetControl::Clipboard_Paste(int32_t track, int32_t element) {
     auto record = std::make_shared<LumetUndoableTrackChange>();
     record->InitializeGroup(this, true, ChannelOfTrack(track), IsOnOfTrack(track), positions,
                             clipboardBrightness, clipboardTimes);
-    history_->Record(record);
+    if (RoomForSegments(*record, record->Count())) {
+        history_->Record(record);
+    }
 }
 
 void LumetControl::AddSegment(bool after) {
@@ -1114,22 +1116,26 @@ void LumetControl::AddSegment(bool after) {
     if (t == 0) {
         return;
     }
+    LumetTrack* track = tracks_->track(t);
+    const int32_t count = track->GetTrackCount();
+    if (count == 0) {
+        after = true;
+    }
+    const int32_t s = track->SelectedIndex();
+    int32_t brightness = track->Binary() ? 0 : 50;
+    double time = 1.0;
+    if (s != 0) {
+        brightness = track->GetTrack(s)->brightness();
+        time = track->GetTrack(s)->time();
+    }
+    const int32_t position = after ? count + 1 : (s == 0 ? 1 : s);
+    auto record = std::make_shared<LumetUndoableTrackChange>();
+    record->Initialize(this, true, SelectedChannel(), SelectedOnState(), position, brightness, time);
+    // Asked before the history freezes: a refused segment leaves the screen as it was.
+    if (!RoomForSegments(*record, 1)) {
+        return;
+    }
     history_->WhileFrozen([&] {
-        LumetTrack* track = tracks_->track(t);
-        const int32_t count = track->GetTrackCount();
-        if (count == 0) {
-            after = true;
-        }
-        const int32_t s = track->SelectedIndex();
-        int32_t brightness = track->Binary() ? 0 : 50;
-        double time = 1.0;
-        if (s != 0) {
-            brightness = track->GetTrack(s)->brightness();
-            time = track->GetTrack(s)->time();
-        }
-        const int32_t position = after ? count + 1 : (s == 0 ? 1 : s);
-        auto record = std::make_shared<LumetUndoableTrackChange>();
-        record->Initialize(this, true, SelectedChannel(), SelectedOnState(), position, brightness, time);
         history_->Record(record);
         track->SetSelectedIndex(position);
         FocusOn(SelectedChannel(), SelectedOnState(), track->SelectedIndex());
@@ -1188,6 +1194,20 @@ void LumetControl::RecordTime(int32_t trackIndex, int32_t elementIndex, double t
     auto record = std::make_shared<LumetUndoableTimeChange>();
     record->Initialize(this, channel, isOn, elementIndex, old, time);
     history_->Record(record);
+}
+
+bool LumetControl::RoomForSegments(UndoableChange& record, int64_t count) {
+    int64_t total = count;
+    for (int32_t t = 1; t <= tracks_->TrackCount(); ++t) {
+        total += tracks_->track(t)->GetTrackCount();
+    }
+    // Undo and redo only go back to counts that were there before, and a record drops the redo
+    // tail: so no document of this editor ever passes the limit its opening holds it to.
+    if (total > LumetHistoryLoader::kSegmentLimit) {
+        Prompts::ShowError(LumetHistoryLoader::kSegmentLimitEdit);
+        return false;
+    }
+    return history_->CheckRoomFor(record);
 }
 
 // The editor contract and the device commands.

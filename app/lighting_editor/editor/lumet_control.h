@@ -197,6 +197,9 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
     bool HasSelectedSegment() const;
     void RecordBrightness(int32_t trackIndex, int32_t elementIndex, int32_t brightness);
     void RecordTime(int32_t trackIndex, int32_t elementIndex, double time);
+    // Whether record, which adds count segments, may be recorded: the tracks stay within the segment
+    // limit and the document within what a file holds. When not, the user is told why.
+    bool RoomForSegments(UndoableChange& record, int64_t count);
 
     // The on-screen setting editors. A control is validated when the focus leaves it, and the one
     // holding the focus when the history asks for the edits in progress.

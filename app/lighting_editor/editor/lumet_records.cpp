@@ -17,6 +17,11 @@ const QString LumetUndoableTrackChange::kInsertPrefix = QStringLiteral("LumetTra
 const QString LumetUndoableTrackChange::kRemovePrefix = QStringLiteral("LumetTrackRemove");
 const QString LumetUndoableTimeChange::kPrefix = QStringLiteral("LumetTime");
 const QString LumetUndoableBrightnessChange::kPrefix = QStringLiteral("LumetBrightness");
+const QString LumetHistoryLoader::kSegmentLimitEdit =
+    QStringLiteral("A lighting program can hold at most 10,000 segments in all. Nothing was added.");
+const QString LumetHistoryLoader::kSegmentLimitOpen = QStringLiteral(
+    "Can't open the file: its tracks hold more than 10,000 segments at some point of its history. A "
+    "lighting program can hold at most 10,000 segments in all.");
 
 namespace {
 
@@ -392,13 +397,22 @@ std::shared_ptr<UndoableChange> LumetHistoryLoader::Load(const QString& prefix) 
     return nullptr;
 }
 
-bool LumetHistoryLoader::CanReplay(const std::vector<std::shared_ptr<UndoableChange>>& records) const {
+bool LumetHistoryLoader::CanReplay(const std::vector<std::shared_ptr<UndoableChange>>& records,
+                                   QString& refusal) const {
+    static_assert(kSegmentLimit == 10000, "the messages name the limit");
     // The replay starts from an empty document: the open one is emptied first.
     LumetSegmentCounts counts;
     for (const std::shared_ptr<UndoableChange>& record : records) {
         const auto* lumet = dynamic_cast<const LumetRecord*>(record.get());
         // The history's marker records change nothing.
-        if (lumet && (!lumet->Follow(counts) || counts.Total() > kSegmentLimit)) {
+        if (!lumet) {
+            continue;
+        }
+        if (!lumet->Follow(counts)) {
+            return false;
+        }
+        if (counts.Total() > kSegmentLimit) {
+            refusal = kSegmentLimitOpen;
             return false;
         }
     }

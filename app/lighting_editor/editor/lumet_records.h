@@ -206,10 +206,16 @@ class LumetHistoryLoader final : public HistoryLoader {
   public:
     // A document whose tracks would hold more segments than this in all at any point of its replay
     // is refused: far beyond the controller's 106 blocks, and every segment is a control of its own.
+    // The editor refuses every edit that would pass it, so every document it makes opens again.
     static constexpr int64_t kSegmentLimit = 10000;
+    // Why an edit is refused, and why a document is.
+    static const QString kSegmentLimitEdit;
+    static const QString kSegmentLimitOpen;
 
     // A new, empty record for exactly one of the five prefixes; null for anything else.
     std::shared_ptr<UndoableChange> Load(const QString& prefix) override;
-    // Every segment a record names exists at its turn, and the segment limit holds throughout.
-    bool CanReplay(const std::vector<std::shared_ptr<UndoableChange>>& records) const override;
+    // Every segment a record names exists at its turn, and the segment limit holds throughout; a
+    // document past the limit is refused with kSegmentLimitOpen.
+    bool CanReplay(const std::vector<std::shared_ptr<UndoableChange>>& records,
+                   QString& refusal) const override;
 };

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bzlib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -220,6 +221,56 @@ TEST(LineFile, SavedFilesHoldExactlyTheLineBytes) {
         EXPECT_EQ(ReadStore(), c.lines);
     }
     EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"again.Wyndle", "case.Wyndle"}));
+}
+
+// libbz2's stream of data with the parameters the writer has always used (block size 9, work factor
+// 0), independent of how the writer asks for it.
+Bytes CompressedAsEver(const Bytes& data) {
+    std::vector<char> out(data.size() + data.size() / 100 + 600);
+    auto size = static_cast<unsigned>(out.size());
+    std::vector<char> in(data.begin(), data.end());
+    EXPECT_EQ(
+        BZ2_bzBuffToBuffCompress(out.data(), &size, in.data(), static_cast<unsigned>(in.size()), 9, 0, 0),
+        BZ_OK);
+    return Bytes(out.begin(), out.begin() + size);
+}
+
+// The writer's files are byte for byte what it has always written, for data that bzip2 sorts its
+// usual way and data so repetitive that it falls back to its other sorting, each over several blocks.
+TEST(LineFile, SavedFilesAreTheSameBytesAsEver) {
+    uint32_t noise = 7;
+    const auto next = [&noise] { return (noise = noise * 1103515245u + 12345u) >> 8; };
+    std::u16string random(1'500'000, u'\0');
+    for (char16_t& unit : random) {
+        unit = static_cast<char16_t>(next() % 0x10000);
+    }
+    // A picture's text over a plain area: four characters again and again.
+    std::u16string periodic;
+    for (int i = 0; i < 700'000; ++i) {
+        periodic += u"Wlqg";
+    }
+    Lines document;
+    for (int i = 0; i < 40'000; ++i) {
+        document.push_back({u"LumetTrackInsert", u"1", u"0", qvstr::WidenString(std::to_string(i + 1)),
+                            qvstr::WidenString(std::to_string(next() % 101)), u".5"});
+    }
+    const std::pair<const char*, Lines> cases[] = {
+        {"random two-byte units", {{random}}},
+        {"a periodic text", {{u"LumetText", u"0", u"Sim Background Image", u"", periodic}}},
+        {"runs of one unit across blocks", {{std::u16string(2'000'000, u'A'), std::u16string(300, u'B')}}},
+        {"document lines", document},
+    };
+    qvtest::TempDir dir;
+    for (const auto& [name, lines] : cases) {
+        SCOPED_TRACE(name);
+        FillWriteStore(lines);
+        const fs::path path = dir.path() / "case.Wyndle";
+        ASSERT_EQ(QVLib::SerWriteSave(path.c_str()), 0);
+        const Bytes data = Decompress(path);
+        EXPECT_GT(data.size(), 900'000u) << "more than one block";
+        EXPECT_TRUE(ReadFile(path) == CompressedAsEver(data));
+    }
+    QVLib::SerWriteClear();
 }
 
 TEST(LineFile, FilesOfTheBzip2ToolLoad) {

@@ -451,6 +451,7 @@ TEST_F(LumetRecords, UnreplayableDocumentLeavesTheOpenDocumentWithItsChanges) {
     struct Case {
         const char* what;
         std::vector<Line> file;
+        bool pastTheLimit = false;
     };
     const Case cases[] = {
         {"time of segment 3 of an empty track",
@@ -469,13 +470,19 @@ TEST_F(LumetRecords, UnreplayableDocumentLeavesTheOpenDocumentWithItsChanges) {
         // The user can redo the tail, so it is followed too.
         {"redo tail naming a missing segment",
          {{"Lumet", "2", "1", "0", "1"}, InsertLine("1", "0", 1, 1), {"LumetTime", "1", "0", "2", "1", "2"}}},
+        // Refused for the limit, which the message names.
         {"more segments than the limit in one record",
-         {{"Lumet", "1", "0", "0", "1"}, InsertLine("1", "0", 1, 10001)}},
+         {{"Lumet", "1", "0", "0", "1"}, InsertLine("1", "0", 1, 10001)},
+         true},
         {"more segments than the limit in all tracks for a while",
          {{"Lumet", "3", "3", "0", "1"},
           InsertLine("1", "0", 1, 5000),
           InsertLine("6", "1", 1, 5001),
-          RemoveLine("6", "1", 1, 5001)}},
+          RemoveLine("6", "1", 1, 5001)},
+         true},
+        {"more segments than the limit in the redo tail only",
+         {{"Lumet", "2", "1", "0", "1"}, InsertLine("3", "1", 1, 10000), InsertLine("5", "0", 1, 1)},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -484,10 +491,14 @@ TEST_F(LumetRecords, UnreplayableDocumentLeavesTheOpenDocumentWithItsChanges) {
         lumettest::WriteLines(path, c.file);
         prompts.AnswerMessage(QMessageBox::No);  // the changes are not saved first
         EXPECT_FALSE(history().OpenHistory(path));
-        EXPECT_EQ(
-            prompts.MessageTexts(),
-            (std::vector<QString>{QStringLiteral("Changes have been made. Would you like to save them?"),
-                                  QStringLiteral("Can't understand the file format.")}));
+        const QString refusal = c.pastTheLimit ? QStringLiteral(
+                                                     "Can't open the file: its tracks hold more than 10,000 "
+                                                     "segments at some point of its history. A lighting "
+                                                     "program can hold at most 10,000 segments in all.")
+                                               : QStringLiteral("Can't understand the file format.");
+        EXPECT_EQ(prompts.MessageTexts(),
+                  (std::vector<QString>{
+                      QStringLiteral("Changes have been made. Would you like to save them?"), refusal}));
         EXPECT_EQ(history().savePath(), good);
         EXPECT_TRUE(history().SaveDirty());
         EXPECT_EQ(history().Length(), 2);
