@@ -291,14 +291,33 @@ void LumetScrollableTracks::ZoomToFit() {
 }
 
 void LumetScrollableTracks::WhileSegmentsHidden(const std::function<void()>& body) {
-    const bool hide = !containerHeld_ && LumetContainer->isVisible() &&
-                      !LumetContainer->isAncestorOf(QApplication::focusWidget());
-    if (hide) {
+    if (containerHeld_ || !LumetContainer->isVisible()) {
+        body();
+        return;
+    }
+    if (!LumetContainer->isAncestorOf(QApplication::focusWidget())) {
         LumetContainer->hide();
+        body();
+        LumetContainer->show();
+        return;
+    }
+    // Hidden, the container would take the focus from its segment. Its parts take the unlocked state
+    // at once instead, without asking for a repaint each: the unlock then repaints the container,
+    // and the tracks and segments with it, as one.
+    if (!LumetContainer->updatesEnabled()) {
+        EnableUpdatesQuietly(LumetContainer);
     }
     body();
-    if (hide) {
-        LumetContainer->show();
+}
+
+void LumetScrollableTracks::EnableUpdatesQuietly(QWidget* container) {
+    for (QObject* child : container->children()) {
+        auto* part = qobject_cast<QWidget*>(child);
+        // A part whose updates were turned off on purpose keeps them off, as Qt's own unlock leaves it.
+        if (part != nullptr && !part->isWindow() && !part->testAttribute(Qt::WA_ForceUpdatesDisabled)) {
+            part->setAttribute(Qt::WA_UpdatesDisabled, false);
+            EnableUpdatesQuietly(part);
+        }
     }
 }
 
