@@ -100,9 +100,8 @@ class LumetScrollableTracks : public QWidget {
     void FocusChanged(QWidget* now);
     // Gives the track the keyboard focus unless the focus is already inside it.
     static void FocusTrack(LumetTrack* t);
-    // Turns the updates of everything inside container on again without asking for repaints; the
-    // container itself is left as it is.
-    static void EnableUpdatesQuietly(QWidget* container);
+    // Turns the updates of part and everything inside it on again without asking for repaints.
+    static void EnableUpdatesQuietly(QWidget* part);
 
     QPointer<History> history;
     std::vector<LumetTrack*> tracks;
