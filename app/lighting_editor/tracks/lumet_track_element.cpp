@@ -98,7 +98,9 @@ LumetTrackElement::LumetTrackElement(QWidget* parent) : TwipsWidget(parent) {
     DragArea = new QWidget(this);
     DragArea->setObjectName(QStringLiteral("DragArea"));
     DragArea->setCursor(Qt::SizeHorCursor);
-    DragArea->setAutoFillBackground(true);
+    // The grip and the panel paint their own background (eventFilter) rather than have Qt fill it:
+    // a filled widget counts as opaque, and Qt gathers the opaque parts of every segment of a track
+    // into one region, anew after each layout, at a cost that grows with the square of their number.
     DragArea->setBackgroundRole(QPalette::Button);
     DragArea->installEventFilter(this);
     PlaceInTwips(DragArea, 0, 0, kGripWidth, 975);
@@ -111,7 +113,6 @@ void LumetTrackElement::BuildPanel() {
     }
     picOptions = new QWidget(this);
     picOptions->setObjectName(QStringLiteral("picOptions"));
-    picOptions->setAutoFillBackground(true);
     picOptions->setBackgroundRole(QPalette::Button);
 
     GradientPicture = new QLabel(picOptions);
@@ -727,16 +728,20 @@ bool LumetTrackElement::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
-    if (type == QEvent::Paint && (watched == DragArea || watched == SelectionShape)) {
+    if (type == QEvent::Paint &&
+        (watched == DragArea || watched == SelectionShape || watched == picOptions)) {
         auto* part = static_cast<QWidget*>(watched);
         QPainter painter(part);
+        if (part != SelectionShape) {
+            painter.fillRect(part->rect(), part->palette().brush(part->backgroundRole()));
+        }
         if (part == DragArea) {
             const int h = part->height();
             painter.setPen(palette().color(QPalette::Light));
             painter.drawLine(1, 0, 1, h);
             painter.setPen(palette().color(QPalette::Dark));
             painter.drawLine(part->width() - 1, 0, part->width() - 1, h);
-        } else {
+        } else if (part == SelectionShape) {
             painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
             painter.drawRect(QRectF(part->rect()).adjusted(1, 1, -1, -1));
         }

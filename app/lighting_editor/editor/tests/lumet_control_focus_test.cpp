@@ -365,13 +365,18 @@ TEST_F(LumetFocusTest, SegmentBoxHiddenByAnUndosTabSwitchRecordsNothing) {
     }
 }
 
-// What the window shows on the screen at a segment, as last painted: a point near its top left,
-// clear of its grip and options panel. Waits for the repaint the event loop owes.
-bool ScreenShows(QWidget* window, LumetTrackElement* segment, QColor colour) {
-    const QPoint at = segment->mapTo(window, QPoint(8, 8));
+// What the window shows on the screen at a point of a widget in it, as last painted. Waits for the
+// repaint the event loop owes.
+bool ScreenShows(QWidget* window, QWidget* widget, QPoint point, QColor colour) {
+    const QPoint at = widget->mapTo(window, point);
     return QTest::qWaitFor(
         [&] { return QColor(window->screen()->grabWindow(window->winId()).toImage().pixel(at)) == colour; },
         60000);
+}
+
+// The same at a point near a segment's top left, clear of its grip and options panel.
+bool ScreenShows(QWidget* window, LumetTrackElement* segment, QColor colour) {
+    return ScreenShows(window, segment, QPoint(8, 8), colour);
 }
 
 // The segments of a track lie edge to edge from its left, in twips and in pixels.
@@ -408,6 +413,16 @@ TEST_F(LumetFocusTest, AGroupPastedUndoneAndRedoneShowsLaidOutWithTheFocusInASeg
     EXPECT_TRUE(Track(1)->isAncestorOf(QApplication::focusWidget()));
     for (int32_t i = 1; i <= 5; ++i) {
         EXPECT_TRUE(ScreenShows(host.get(), Segment(1, i), pasted[i - 1].first == 0 ? black : white)) << i;
+    }
+    // The grip and the options panel show their button-coloured background over the segment's.
+    for (int32_t i : {1, 2}) {
+        QWidget* grip = Segment(1, i)->Grip();
+        QWidget* panel = Segment(1, i)->OptionsPanel();
+        ASSERT_GE(panel->width(), 12);
+        EXPECT_TRUE(ScreenShows(host.get(), grip, QPoint(4, 10), grip->palette().color(QPalette::Button)))
+            << i;
+        EXPECT_TRUE(ScreenShows(host.get(), panel, QPoint(10, 1), panel->palette().color(QPalette::Button)))
+            << i;
     }
 
     history().Undo();
