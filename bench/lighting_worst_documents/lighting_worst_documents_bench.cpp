@@ -1,9 +1,12 @@
 // Opens the largest lighting documents the editor accepts in the real lighting editor (reading,
 // replaying and showing them, and deleting what the replay removed), saves each again and reopens
 // the copy. Each document is opened in a process of its own, so that its peak memory is its own.
+// Then the edits whose cost could grow with the document: leaving a 10,000-segment document for a
+// small one, and pasting, undoing and redoing 50 and 100 segments in a 5,000-segment track, both in
+// the track as the editor built it and after the document was saved and reopened.
 //
 // Run it from the build's bin folder: QT_QPA_PLATFORM=offscreen bin/lighting_worst_documents_bench
-// (optionally followed by the names of the documents to open).
+// (optionally followed by the names of the documents and cases to run).
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,6 +16,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +29,8 @@
 #include "app/lighting_editor/editor/lumet_control.h"
 #include "app/lighting_editor/simulator/lumet_simulator_control.h"
 #include "app/lighting_editor/tracks/lumet_scrollable_tracks.h"
+#include "app/lighting_editor/tracks/lumet_track.h"
+#include "app/lighting_editor/tracks/lumet_track_element.h"
 #include "bench/lighting_editor_window.h"
 #include "tools/testsupport/line_files.h"
 #include "tools/testsupport/scripted_prompt_service.h"
@@ -58,6 +64,28 @@ Lines OneSegmentInserts() {
         records.push_back(Segments("LumetTrackInsert", i, 1));
     }
     return WithHeader(std::move(records));
+}
+
+// The one-segment inserts, then 10,000 changes of channel 1's light colour.
+Lines ColourChanges() {
+    Lines records = OneSegmentInserts();
+    // Red and white in turn.
+    const QString colours[2] = {QStringLiteral("FFFFFF"), QStringLiteral("FF")};
+    for (int i = 1; i <= 10000; ++i) {
+        records.push_back({QStringLiteral("LumetText"), QStringLiteral("1"), QStringLiteral("Light Color"),
+                           colours[(i + 1) % 2], colours[i % 2]});
+    }
+    return WithHeader({records.begin() + 1, records.end()});
+}
+
+// The one-segment inserts, then a time change of every segment.
+Lines TimeChanges() {
+    Lines records = OneSegmentInserts();
+    for (int i = 1; i <= 10000; ++i) {
+        records.push_back({QStringLiteral("LumetTime"), QStringLiteral("1"), QStringLiteral("0"),
+                           QString::number(i), QStringLiteral("1"), QStringLiteral(".5")});
+    }
+    return WithHeader({records.begin() + 1, records.end()});
 }
 
 // One record inserting 10,000 segments.
@@ -114,8 +142,12 @@ struct Document {
 
 const std::vector<Document>& Documents() {
     static const std::vector<Document> documents = {
-        {"one-segment-inserts", OneSegmentInserts}, {"one-insert-of-10000", OneBigInsert},
-        {"insert-remove-pairs", InsertRemovePairs}, {"one-picture", OnePicture},
+        {"one-segment-inserts", OneSegmentInserts},
+        {"one-insert-of-10000", OneBigInsert},
+        {"insert-remove-pairs", InsertRemovePairs},
+        {"colour-changes", ColourChanges},
+        {"time-changes", TimeChanges},
+        {"one-picture", OnePicture},
         {"three-pictures", ThreePictures},
     };
     return documents;
@@ -123,6 +155,30 @@ const std::vector<Document>& Documents() {
 
 double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
+}
+
+// What an edit or an opening leaves to the event loop (repaints, removed widgets) belongs to its cost.
+void Settle() {
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+double Timed(const std::function<void()>& step) {
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    Settle();
+    return Seconds(std::chrono::steady_clock::now() - start);
+}
+
+// The keyboard focus on a segment of channel 1's top track, as after a click on it: the window
+// active and the segment's track the current one. Nothing when the track is empty.
+void FocusSegment(LumetControl* editor, int32_t position) {
+    editor->window()->activateWindow();
+    QApplication::processEvents();
+    if (position >= 1 && position <= editor->Channel(1, false)->GetTrackCount()) {
+        editor->FocusOn(1, false, position);
+    }
+    QApplication::processEvents();
 }
 
 // This process's peak resident memory so far, in MB (0 when the kernel does not say).
@@ -147,21 +203,19 @@ int OpenSaveReopen(const QString& source) {
     LightingEditorWindow host;
     LumetControl* editor = host.editor;
 
-    // What the opening leaves to the event loop (removed widgets among it) belongs to its cost.
-    const auto settle = [] {
-        QApplication::processEvents();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    };
     const auto openStart = std::chrono::steady_clock::now();
     const bool opened = editor->historyObject()->OpenHistory(source);
-    settle();
+    Settle();
     const auto openEnd = std::chrono::steady_clock::now();
     const double openPeak = PeakMegabytes();
     prompts.AnswerFile(FileAnswer{copy, 1});
     const bool saved = opened && editor->historyObject()->SaveHistoryAs();
     const auto saveEnd = std::chrono::steady_clock::now();
+    // The document is left as a user leaves it, with a segment in the focus (not timed).
+    FocusSegment(editor, 1);
+    const auto reopenStart = std::chrono::steady_clock::now();
     const bool reopened = saved && editor->historyObject()->OpenHistory(copy);
-    settle();
+    Settle();
     const auto reopenEnd = std::chrono::steady_clock::now();
     std::filesystem::remove(copy.toStdString());
     if (!opened || !saved || !reopened || !prompts.MessageTexts().empty()) {
@@ -175,9 +229,163 @@ int OpenSaveReopen(const QString& source) {
     std::printf(
         "  %d blocks; open %.3f s, save %.3f s, reopen %.3f s; peak memory after the first open %.0f MB\n",
         editor->Tracks()->BlockCount(), Seconds(openEnd - openStart), Seconds(saveEnd - openEnd),
-        Seconds(reopenEnd - saveEnd), openPeak);
+        Seconds(reopenEnd - reopenStart), openPeak);
     std::fflush(stdout);
     return 0;
+}
+
+// A small document: ten segments on channel 1's top track.
+Lines SmallDocument() {
+    return WithHeader({Segments("LumetTrackInsert", 1, 10)});
+}
+
+bool Write(const QString& path, const Lines& lines) {
+    if (!qvtest::SaveLineFile(path, lines)) {
+        std::printf("  could not write %s\n", path.toLocal8Bit().constData());
+        return false;
+    }
+    return true;
+}
+
+bool Failed(const ScriptedPromptService& prompts) {
+    for (const QString& text : prompts.MessageTexts()) {
+        std::printf("  message: %s\n", text.toLocal8Bit().constData());
+    }
+    return !prompts.MessageTexts().empty();
+}
+
+// Opening a small document over a small one, and over a 10,000-segment one; a new document over one.
+int Leaving(const QString& folder) {
+    const QString small = folder + QStringLiteral("/small.lumet");
+    const QString big = folder + QStringLiteral("/big.lumet");
+    if (!Write(small, SmallDocument()) || !Write(big, OneBigInsert())) {
+        return 1;
+    }
+    ScriptedPromptService prompts;
+    ScopedPromptService usePrompts(prompts);
+    LightingEditorWindow host;
+    History* history = host.editor->historyObject();
+    bool ok = history->OpenHistory(small);
+    Settle();
+    FocusSegment(host.editor, 1);
+    const double overSmall = Timed([&] { ok = ok && history->OpenHistory(small); });
+    ok = ok && history->OpenHistory(big);
+    Settle();
+    FocusSegment(host.editor, 1);
+    const double overBig = Timed([&] { ok = ok && history->OpenHistory(small); });
+    ok = ok && history->OpenHistory(big);
+    Settle();
+    FocusSegment(host.editor, 1);
+    const double newOverBig = Timed([&] { history->NewHistory(); });
+    if (!ok || Failed(prompts)) {
+        std::printf("  not opened\n");
+        return 1;
+    }
+    std::printf(
+        "  small document opened over a small one %.3f s, over 10,000 segments %.3f s; "
+        "a new document over 10,000 segments %.3f s\n",
+        overSmall, overBig, newOverBig);
+    return 0;
+}
+
+// Selects the first count segments of the track and copies them.
+void CopyFirst(LumetControl* editor, LumetTrack* track, int count) {
+    track->SetSelectedIndex(1);
+    for (int i = 2; i <= count; ++i) {
+        track->GetTrack(i)->SetSelected(true);
+    }
+    editor->Clipboard_Copy();
+}
+
+// Pastes of 50 and 100 segments into the middle of channel 1's top track, with the focus on the
+// segment pasted before, each undone and redone; then ten pastes of 100, ten undos and ten redos.
+bool PasteUndoRedo(LumetControl* editor, const char* label) {
+    History* history = editor->historyObject();
+    LumetTrack* track = editor->Channel(1, false);
+    const int32_t before = track->GetTrackCount();
+    const int32_t middle = before / 2;
+    std::printf("  %s, %d segments:\n", label, before);
+    for (const int count : {50, 100}) {
+        CopyFirst(editor, track, count);
+        FocusSegment(editor, middle);
+        double paste = 0, undo = 0, redo = 0;
+        for (int round = 0; round < 3; ++round) {
+            paste = std::max(paste, Timed([&] { editor->Clipboard_Paste(1, middle); }));
+            undo = std::max(undo, Timed([&] { history->Undo(); }));
+            redo = std::max(redo, Timed([&] { history->Redo(); }));
+            history->Undo();
+            Settle();
+        }
+        std::printf("    %d segments: paste %.3f s, undo %.3f s, redo %.3f s (slowest of 3)\n", count, paste,
+                    undo, redo);
+    }
+    CopyFirst(editor, track, 100);
+    FocusSegment(editor, middle);
+    const double pastes = Timed([&] {
+        for (int i = 0; i < 10; ++i) {
+            editor->Clipboard_Paste(1, middle);
+        }
+    });
+    const double undos = Timed([&] {
+        for (int i = 0; i < 10; ++i) {
+            history->Undo();
+        }
+    });
+    const double redos = Timed([&] {
+        for (int i = 0; i < 10; ++i) {
+            history->Redo();
+        }
+    });
+    for (int i = 0; i < 10; ++i) {
+        history->Undo();
+    }
+    Settle();
+    std::printf("    ten pastes of 100 %.3f s, ten undos %.3f s, ten redos %.3f s\n", pastes, undos, redos);
+    return track->GetTrackCount() == before;
+}
+
+// A 5,000-segment track built in the editor (100 segments added, copied and pasted 49 times at the
+// end), then the same document saved and reopened.
+int Pastes(const QString& folder) {
+    const QString copy = folder + QStringLiteral("/pasted.lumet");
+    ScriptedPromptService prompts;
+    ScopedPromptService usePrompts(prompts);
+    LightingEditorWindow host;
+    LumetControl* editor = host.editor;
+    LumetTrack* track = editor->Channel(1, false);
+    const double built = Timed([&] {
+        for (int i = 0; i < 100; ++i) {
+            editor->AddSegment(true);
+        }
+        CopyFirst(editor, track, 100);
+        for (int i = 0; i < 49; ++i) {
+            editor->Clipboard_Paste(1, track->GetTrackCount() + 1);
+        }
+    });
+    std::printf("  built %d segments in %.3f s\n", track->GetTrackCount(), built);
+    std::fflush(stdout);
+    bool ok = track->GetTrackCount() == 5000 && PasteUndoRedo(editor, "as built");
+    prompts.AnswerFile(FileAnswer{copy, 1});
+    ok = ok && editor->historyObject()->SaveHistoryAs();
+    const double reopen = Timed([&] { ok = ok && editor->historyObject()->OpenHistory(copy); });
+    std::printf("  saved and reopened in %.3f s\n", reopen);
+    std::fflush(stdout);
+    ok = ok && track->GetTrackCount() == 5000 && PasteUndoRedo(editor, "reopened");
+    if (!ok || Failed(prompts)) {
+        std::printf("  not done\n");
+        return 1;
+    }
+    return 0;
+}
+
+struct Case {
+    const char* name;
+    std::function<int(const QString& folder)> run;
+};
+
+const std::vector<Case>& Cases() {
+    static const std::vector<Case> cases = {{"leaving", Leaving}, {"pastes", Pastes}};
+    return cases;
 }
 
 }  // namespace
@@ -187,13 +395,25 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         return OpenSaveReopen(QString::fromLocal8Bit(argv[2]));
     }
+    if (argc == 4 && std::strcmp(argv[1], "--case") == 0) {
+        QApplication app(argc, argv);
+        for (const Case& c : Cases()) {
+            if (std::strcmp(argv[2], c.name) == 0) {
+                return c.run(QString::fromLocal8Bit(argv[3]));
+            }
+        }
+        return 1;
+    }
+    const auto wanted = [&](const char* name) {
+        bool named = argc == 1;
+        for (int i = 1; i < argc; ++i) {
+            named = named || std::strcmp(argv[i], name) == 0;
+        }
+        return named;
+    };
     std::vector<const Document*> chosen;
     for (const Document& document : Documents()) {
-        bool wanted = argc == 1;
-        for (int i = 1; i < argc; ++i) {
-            wanted = wanted || std::strcmp(argv[i], document.name) == 0;
-        }
-        if (wanted) {
+        if (wanted(document.name)) {
             chosen.push_back(&document);
         }
     }
@@ -232,6 +452,23 @@ int main(int argc, char** argv) {
         struct rusage usage {};
         wait4(child, &status, 0, &usage);
         std::printf("  peak memory %.0f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            ++failures;
+        }
+    }
+    for (const Case& c : Cases()) {
+        if (!wanted(c.name)) {
+            continue;
+        }
+        std::printf("%s:\n", c.name);
+        std::fflush(stdout);
+        const pid_t child = fork();
+        if (child == 0) {
+            execl("/proc/self/exe", argv[0], "--case", c.name, folder.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             ++failures;
         }

@@ -6,6 +6,7 @@
 #include "app/history/history.h"
 #include "app/lighting_editor/editor/lumet_control.h"
 #include "app/lighting_editor/simulator/lumet_numbers.h"
+#include "app/lighting_editor/tracks/lumet_scrollable_tracks.h"
 #include "app/lighting_editor/tracks/lumet_track.h"
 #include "app/lighting_editor/tracks/lumet_track_element.h"
 
@@ -71,6 +72,27 @@ std::optional<double> ReadTime(const QString& text) {
 QString IsOnText(bool isOn) {
     return isOn ? QStringLiteral("1") : QStringLiteral("0");
 }
+
+// Lays the tracks out once for a group of segments: laid out per segment, a paste into a long track
+// would move every segment after the place once for each segment pasted.
+class GroupArrangement {
+  public:
+    GroupArrangement(LumetControl& target, size_t count) : tracks_(count > 1 ? target.Tracks() : nullptr) {
+        if (tracks_) {
+            tracks_->HoldArrangement();
+        }
+    }
+    ~GroupArrangement() {
+        if (tracks_) {
+            tracks_->ReleaseArrangement();
+        }
+    }
+    GroupArrangement(const GroupArrangement&) = delete;
+    GroupArrangement& operator=(const GroupArrangement&) = delete;
+
+  private:
+    LumetScrollableTracks* tracks_;
+};
 
 }  // namespace
 
@@ -169,20 +191,24 @@ bool LumetUndoableTrackChange::Follow(LumetSegmentCounts& counts) const {
 }
 
 void LumetUndoableTrackChange::Insert() {
-    LumetTrack* track = Target(target_).Channel(channel_, isOn_);
+    LumetControl& target = Target(target_);
+    LumetTrack* track = target.Channel(channel_, isOn_);
     if (!InsertFits(track->GetTrackCount())) {
         throw LumetRecordError("segment position outside its track");
     }
+    const GroupArrangement once(target, positions_.size());
     for (size_t i = 0; i < positions_.size(); ++i) {
         track->InsertTrack(positions_[i], times_[i], brightnesses_[i]);
     }
 }
 
 void LumetUndoableTrackChange::Remove() {
-    LumetTrack* track = Target(target_).Channel(channel_, isOn_);
+    LumetControl& target = Target(target_);
+    LumetTrack* track = target.Channel(channel_, isOn_);
     if (!RemoveFits(track->GetTrackCount())) {
         throw LumetRecordError("segment position outside its track");
     }
+    const GroupArrangement once(target, positions_.size());
     // From the highest position down, so the lower ones stay where they are.
     for (size_t i = positions_.size(); i-- > 0;) {
         track->RemoveTrack(positions_[i]);

@@ -13,6 +13,7 @@
 #include "app/core/twips.h"
 #include "app/history/history.h"
 #include "app/lighting_editor/tracks/lumet_track.h"
+#include "app/lighting_editor/tracks/lumet_track_element.h"
 
 namespace {
 
@@ -291,14 +292,43 @@ void LumetScrollableTracks::ZoomToFit() {
 }
 
 void LumetScrollableTracks::WhileSegmentsHidden(const std::function<void()>& body) {
-    const bool hide = !containerHeld_ && LumetContainer->isVisible() &&
-                      !LumetContainer->isAncestorOf(QApplication::focusWidget());
-    if (hide) {
+    if (containerHeld_ || !LumetContainer->isVisible()) {
+        body();
+        return;
+    }
+    if (!LumetContainer->isAncestorOf(QApplication::focusWidget())) {
         LumetContainer->hide();
+        body();
+        LumetContainer->show();
+        return;
+    }
+    // Hidden, the container would take the focus from its segment. The segments outside its visible
+    // part take the unlocked state at once instead, without asking for a repaint each: they have
+    // nothing on the screen, and Qt repaints the area they scroll into. The unlock then repaints
+    // only the tracks and what of them shows.
+    if (!LumetContainer->updatesEnabled()) {
+        const QRect shown = LumetContainer->rect();
+        for (LumetTrack* t : tracks) {
+            for (LumetTrackElement* segment : t->Segments()) {
+                if (!segment->geometry().translated(t->pos()).intersects(shown)) {
+                    EnableUpdatesQuietly(segment);
+                }
+            }
+        }
     }
     body();
-    if (hide) {
-        LumetContainer->show();
+}
+
+void LumetScrollableTracks::EnableUpdatesQuietly(QWidget* part) {
+    // A part whose updates were turned off on purpose keeps them off, as Qt's own unlock leaves it.
+    if (part->isWindow() || part->testAttribute(Qt::WA_ForceUpdatesDisabled)) {
+        return;
+    }
+    part->setAttribute(Qt::WA_UpdatesDisabled, false);
+    for (QObject* child : part->children()) {
+        if (auto* widget = qobject_cast<QWidget*>(child)) {
+            EnableUpdatesQuietly(widget);
+        }
     }
 }
 

@@ -56,9 +56,9 @@ class LumetScrollableTracks : public QWidget {
     Q_INVOKABLE void ZoomToDefault();
     Q_INVOKABLE void ZoomToFit();
     static float ClampZoom(float value);
-    // Runs body with the tracks' container hidden, unless the focus is in it. Qt marks every
-    // segment for repainting on its own when the redraw is unlocked, and weighs each against all
-    // its siblings; a container shown again afterwards is repainted as one.
+    // Runs body, which unlocks the redraw, so that the tracks' container is repainted as one: Qt
+    // marks every segment for repainting on its own when the redraw is unlocked, and weighs each
+    // against all its siblings. The container is hidden meanwhile, unless the focus is in it.
     void WhileSegmentsHidden(const std::function<void()>& body);
     // Holds every track's arrangement (LumetTrack::HoldArrange) until the matching release.
     void HoldArrangement();
@@ -100,6 +100,8 @@ class LumetScrollableTracks : public QWidget {
     void FocusChanged(QWidget* now);
     // Gives the track the keyboard focus unless the focus is already inside it.
     static void FocusTrack(LumetTrack* t);
+    // Turns the updates of part and everything inside it on again without asking for repaints.
+    static void EnableUpdatesQuietly(QWidget* part);
 
     QPointer<History> history;
     std::vector<LumetTrack*> tracks;

@@ -55,7 +55,16 @@ void LumetTrack::HoldArrange() {
 }
 
 void LumetTrack::ReleaseArrange() {
-    if (arrangeHolds_ > 0 && --arrangeHolds_ == 0 && arrangePending_) {
+    if (arrangeHolds_ == 0 || --arrangeHolds_ > 0) {
+        return;
+    }
+    if (lightColorPending_) {
+        lightColorPending_ = false;
+        for (LumetTrackElement* segment : segments) {
+            segment->SetLightColor(lightColor_);
+        }
+    }
+    if (arrangePending_) {
         Arrange();
     }
 }
@@ -203,6 +212,12 @@ void LumetTrack::RemoveTrack(int32_t index) {
 
 void LumetTrack::SetLightColor(uint32_t value) {
     lightColor_ = value;
+    // A replay can change the colour thousands of times over thousands of segments: they take the
+    // last one, once. Segments inserted meanwhile start with it.
+    if (arrangeHolds_ > 0) {
+        lightColorPending_ = true;
+        return;
+    }
     for (LumetTrackElement* segment : segments) {
         segment->SetLightColor(value);
     }

@@ -40,8 +40,9 @@ class LumetTrack : public TwipsWidget {
     bool Selected() const { return selected_; }
     void SetSelected(bool value);
     Q_INVOKABLE void Arrange();
-    // While held (a document's replay), Arrange only notes that it is due; the last release runs it
-    // once. ContentWidth, TimeLimit and GetTrackLeft are current all the same.
+    // While held (a document's replay, a group of segments), Arrange only notes that it is due and
+    // the segments take a new light colour only when released: the last release does each once.
+    // ContentWidth, TimeLimit and GetTrackLeft are current all the same, and LightColor is the new one.
     void HoldArrange();
     void ReleaseArrange();
     // An empty track still takes one block in the controller.
@@ -129,6 +130,7 @@ class LumetTrack : public TwipsWidget {
     float timeLimit_ = 0;
     int arrangeHolds_ = 0;
     bool arrangePending_ = false;
+    bool lightColorPending_ = false;
     QMenu* mnuPopup;
     QAction* mnuPopupAdd;
     QAction* mnuPopupPaste;

@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QPixmapCache>
 #include <cmath>
+#include <iterator>
 
 #include "app/core/prompt_service.h"
 #include "app/core/qv_utilities.h"
@@ -88,14 +89,18 @@ class LumetTrackElement::InHandler {
 
 LumetTrackElement::LumetTrackElement(QWidget* parent) : TwipsWidget(parent) {
     setFocusPolicy(Qt::ClickFocus);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // The segment paints all of itself, but is not declared opaque: Qt checks every move of an opaque
+    // widget on the screen against all its siblings, so laying out a track whose segments all show
+    // (zoomed to fit) would cost the square of their number. The track below is painted in one.
 
     // Only the grip is built up front: a document can hold thousands of segments, most of them
     // never wide enough for the panel, never selected and never given a menu.
     DragArea = new QWidget(this);
     DragArea->setObjectName(QStringLiteral("DragArea"));
     DragArea->setCursor(Qt::SizeHorCursor);
-    DragArea->setAutoFillBackground(true);
+    // The grip and the panel paint their own background (eventFilter) rather than have Qt fill it:
+    // a filled widget counts as opaque, and Qt gathers the opaque parts of every segment of a track
+    // into one region, anew after each layout, at a cost that grows with the square of their number.
     DragArea->setBackgroundRole(QPalette::Button);
     DragArea->installEventFilter(this);
     PlaceInTwips(DragArea, 0, 0, kGripWidth, 975);
@@ -108,7 +113,6 @@ void LumetTrackElement::BuildPanel() {
     }
     picOptions = new QWidget(this);
     picOptions->setObjectName(QStringLiteral("picOptions"));
-    picOptions->setAutoFillBackground(true);
     picOptions->setBackgroundRole(QPalette::Button);
 
     GradientPicture = new QLabel(picOptions);
@@ -145,9 +149,28 @@ void LumetTrackElement::BuildPanel() {
     }
     PlaceInTwips(txtBrightness, 1080, 60, 495, 285);
     PlaceInTwips(txtTime, 1080, 420, 495, 285);
-    // In the focus chain the boxes follow their segment, as if they had been built with it.
-    setTabOrder(this, txtBrightness);
-    setTabOrder(txtBrightness, txtTime);
+    // In the focus chain the whole panel follows its segment, as if it had been built with it. Qt
+    // moves a widget in the chain past the widgets before it that take no focus: the parts of every
+    // panel built before, left at the chain's end, would make each move cost their number. The
+    // parts that take no focus are moved too, given a focus policy only while they are moved.
+    QWidget* const parts[] = {picOptions, GradientPicture, Label1[0],     Label1[1],
+                              Label1[2],  Label1[3],       txtBrightness, txtTime};
+    constexpr size_t kParts = std::size(parts);
+    bool noFocus[kParts];
+    for (size_t i = 0; i < kParts; ++i) {
+        noFocus[i] = parts[i]->focusPolicy() == Qt::NoFocus;
+        if (noFocus[i]) {
+            parts[i]->setFocusPolicy(Qt::ClickFocus);
+        }
+    }
+    for (size_t i = 0; i < kParts; ++i) {
+        setTabOrder(i == 0 ? this : parts[i - 1], parts[i]);
+    }
+    for (size_t i = 0; i < kParts; ++i) {
+        if (noFocus[i]) {
+            parts[i]->setFocusPolicy(Qt::NoFocus);
+        }
+    }
     // The colour follows the typing at once, before anything is committed.
     connect(txtBrightness, &QLineEdit::textChanged, this, [this] { UpdateBackColor(); });
 
@@ -716,16 +739,20 @@ bool LumetTrackElement::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
-    if (type == QEvent::Paint && (watched == DragArea || watched == SelectionShape)) {
+    if (type == QEvent::Paint &&
+        (watched == DragArea || watched == SelectionShape || watched == picOptions)) {
         auto* part = static_cast<QWidget*>(watched);
         QPainter painter(part);
+        if (part != SelectionShape) {
+            painter.fillRect(part->rect(), part->palette().brush(part->backgroundRole()));
+        }
         if (part == DragArea) {
             const int h = part->height();
             painter.setPen(palette().color(QPalette::Light));
             painter.drawLine(1, 0, 1, h);
             painter.setPen(palette().color(QPalette::Dark));
             painter.drawLine(part->width() - 1, 0, part->width() - 1, h);
-        } else {
+        } else if (part == SelectionShape) {
             painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
             painter.drawRect(QRectF(part->rect()).adjusted(1, 1, -1, -1));
         }

@@ -1,5 +1,6 @@
 // The lighting editor in a shown, active window, driven as a user drives it: clicks, the segment menu
-// and the keyboard focus that Qt moves by itself when the control holding it goes away.
+// and the keyboard focus that Qt moves by itself when the control holding it goes away; and what the
+// screen shows after edits and replays that lay the tracks out and colour them once.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QtTest/QTest>
 #include <functional>
@@ -396,6 +398,121 @@ TEST_F(LumetFocusTest, SegmentBoxHiddenByAnUndosTabSwitchRecordsNothing) {
                                                 {"LumetText", "5", "Trip Point", "50", "60"},
                                                 c.typedRecord}));
     }
+}
+
+// What the window shows on the screen at a point of a widget in it, as last painted. Waits for the
+// repaint the event loop owes.
+bool ScreenShows(QWidget* window, QWidget* widget, QPoint point, QColor colour) {
+    const QPoint at = widget->mapTo(window, point);
+    return QTest::qWaitFor(
+        [&] { return QColor(window->screen()->grabWindow(window->winId()).toImage().pixel(at)) == colour; },
+        60000);
+}
+
+// The same at a point near a segment's top left, clear of its grip and options panel.
+bool ScreenShows(QWidget* window, LumetTrackElement* segment, QColor colour) {
+    return ScreenShows(window, segment, QPoint(8, 8), colour);
+}
+
+// The segments of a track lie edge to edge from its left, in twips and in pixels.
+void ExpectLaidOut(const LumetTrack* track) {
+    int32_t left = 0;
+    for (int32_t i = 1; i <= track->GetTrackCount(); ++i) {
+        const LumetTrackElement* segment = track->GetTrack(i);
+        EXPECT_EQ(segment->TwipsLeft(), left) << i;
+        if (i > 1) {
+            EXPECT_EQ(segment->x(), track->GetTrack(i - 1)->geometry().right() + 1) << i;
+        }
+        left += segment->TwipsWidth();
+    }
+    EXPECT_EQ(track->ContentWidth(), left);
+}
+
+TEST_F(LumetFocusTest, AGroupPastedUndoneAndRedoneShowsLaidOutWithTheFocusInASegment) {
+    Seed(1, false, Segments(6, {0, 0.5}));
+    Seed(1, true, {{100, 0.25}, {100, 0.25}});
+    Select(2, {1, 2});
+    editor->Clipboard_Copy();
+    // Segment 2 of the top track holds the focus, as after a click on it; the paste goes before it.
+    Click(1, 2);
+    ASSERT_TRUE(Track(1)->isAncestorOf(QApplication::focusWidget()));
+    const QColor black(0, 0, 0);
+    const QColor white(255, 255, 255);
+    ASSERT_TRUE(ScreenShows(host.get(), Segment(1, 3), black));
+
+    editor->Clipboard_Paste();
+    const Segments pasted{{0, 0.5}, {100, 0.25}, {100, 0.25}, {0, 0.5},
+                          {0, 0.5}, {0, 0.5},    {0, 0.5},    {0, 0.5}};
+    ASSERT_EQ(SegmentsOf(Track(1)), pasted);
+    ExpectLaidOut(Track(1));
+    EXPECT_TRUE(Track(1)->isAncestorOf(QApplication::focusWidget()));
+    for (int32_t i = 1; i <= 5; ++i) {
+        EXPECT_TRUE(ScreenShows(host.get(), Segment(1, i), pasted[i - 1].first == 0 ? black : white)) << i;
+    }
+    // The grip and the options panel show their button-coloured background over the segment's.
+    for (int32_t i : {1, 2}) {
+        QWidget* grip = Segment(1, i)->Grip();
+        QWidget* panel = Segment(1, i)->OptionsPanel();
+        ASSERT_GE(panel->width(), 12);
+        EXPECT_TRUE(ScreenShows(host.get(), grip, QPoint(4, 10), grip->palette().color(QPalette::Button)))
+            << i;
+        EXPECT_TRUE(ScreenShows(host.get(), panel, QPoint(10, 1), panel->palette().color(QPalette::Button)))
+            << i;
+    }
+
+    history().Undo();
+    ASSERT_EQ(SegmentsOf(Track(1)), Segments(6, {0, 0.5}));
+    ExpectLaidOut(Track(1));
+    for (int32_t i = 1; i <= 3; ++i) {
+        EXPECT_TRUE(ScreenShows(host.get(), Segment(1, i), black)) << i;
+    }
+
+    history().Redo();
+    ASSERT_EQ(SegmentsOf(Track(1)), pasted);
+    ExpectLaidOut(Track(1));
+    for (int32_t i = 1; i <= 5; ++i) {
+        EXPECT_TRUE(ScreenShows(host.get(), Segment(1, i), pasted[i - 1].first == 0 ? black : white)) << i;
+    }
+}
+
+TEST_F(LumetFocusTest, ALightColourChangedDuringAReplayShowsOnEverySegment) {
+    // Two segments, red, a third inserted while red, the bottom track's segment, then green: every
+    // segment of the channel shows the last colour, also those made after the first change.
+    const QString path = Path("colours.lumet");
+    lumettest::WriteLines(path, {{"Lumet", "5", "5", "0", "1"},
+                                 {"LumetTrackInsert", "1", "0", "1", "100", "1", "2", "100", ".5"},
+                                 {"LumetText", "1", "Light Color", "FFFFFF", "FF"},
+                                 {"LumetTrackInsert", "1", "0", "3", "100", "1"},
+                                 {"LumetTrackInsert", "1", "1", "1", "100", "1"},
+                                 {"LumetText", "1", "Light Color", "FF", "FF00"}});
+    const QColor red(255, 0, 0);
+    const QColor green(0, 255, 0);
+    const auto showsEverywhere = [this](QColor colour, uint32_t value) {
+        for (int32_t t : {1, 2}) {
+            for (int32_t i = 1; i <= Track(t)->GetTrackCount(); ++i) {
+                EXPECT_EQ(Segment(t, i)->LightColor(), value) << t << " " << i;
+                EXPECT_TRUE(ScreenShows(host.get(), Segment(t, i), colour)) << t << " " << i;
+            }
+        }
+    };
+    ASSERT_TRUE(history().OpenHistory(path));
+    ASSERT_EQ(Track(1)->GetTrackCount(), 3);
+    showsEverywhere(green, 0x00FF00);
+    // The user's undo and redo of the last change, then the document saved and opened again.
+    history().Undo();
+    showsEverywhere(red, 0x0000FF);
+    history().Redo();
+    showsEverywhere(green, 0x00FF00);
+    const QString copy = Path("copy.lumet");
+    ASSERT_TRUE(SaveAs(copy));
+    ASSERT_TRUE(history().OpenHistory(copy));
+    showsEverywhere(green, 0x00FF00);
+    // A document without colour changes opened over it is white again.
+    const QString plain = Path("plain.lumet");
+    lumettest::WriteLines(plain,
+                          {{"Lumet", "1", "1", "0", "1"}, {"LumetTrackInsert", "1", "0", "1", "100", "1"}});
+    ASSERT_TRUE(history().OpenHistory(plain));
+    showsEverywhere(QColor(255, 255, 255), 0xFFFFFF);
 }
 
 }  // namespace
