@@ -58,32 +58,17 @@ void History::Redo(bool dontCountAsDirty) {
         }
     }
     QVDebug::Assert(!applying_ && CanRedo(), QString());
-    bool done = false;
-    WhileApplying([&] {
-        // Held here so a handler that edits the history cannot free the record under us.
-        const std::shared_ptr<UndoableChange> record = records_[position_];
-        if (!dontCountAsDirty && !AskFilter(record.get(), false)) {
-            return;
+    // Held here so a handler that edits the history cannot free the record under us.
+    const std::shared_ptr<UndoableChange> record = records_[position_];
+    TakeStep(*record, false, dontCountAsDirty, [&] {
+        ++position_;
+        try {
+            record->Redo();
+        } catch (...) {
+            --position_;
+            throw;
         }
-        WhileFrozen([&] {
-            ++position_;
-            try {
-                record->Redo();
-            } catch (...) {
-                --position_;
-                throw;
-            }
-            if (!dontCountAsDirty) {
-                dirty_ = true;
-                emit SaveStateChanged();
-            }
-            emit UndoStateChanged();
-        });
-        done = true;
     });
-    if (done) {
-        emit Changed();
-    }
 }
 
 void History::Undo(bool dontCountAsDirty) {
@@ -91,27 +76,33 @@ void History::Undo(bool dontCountAsDirty) {
         CommitEdits();
     }
     QVDebug::Assert(!applying_ && position_ >= 1, QString());
-    bool done = false;
-    WhileApplying([&] {
-        const std::shared_ptr<UndoableChange> record = records_[position_ - 1];
-        if (!dontCountAsDirty && !AskFilter(record.get(), true)) {
-            return;
+    const std::shared_ptr<UndoableChange> record = records_[position_ - 1];
+    TakeStep(*record, true, dontCountAsDirty, [&] {
+        record->Undo();
+        --position_;
+        if (stopPoint_ > position_) {
+            stopPoint_ = position_;
+        }
+    });
+}
+
+void History::TakeStep(UndoableChange& record, bool undoing, bool dontCountAsDirty,
+                       const std::function<void()>& apply) {
+    const bool taken = WhileApplying([&] {
+        if (!dontCountAsDirty && !AskFilter(&record, undoing)) {
+            return false;
         }
         WhileFrozen([&] {
-            record->Undo();
-            --position_;
-            if (stopPoint_ > position_) {
-                stopPoint_ = position_;
-            }
+            apply();
             if (!dontCountAsDirty) {
                 dirty_ = true;
                 emit SaveStateChanged();
             }
             emit UndoStateChanged();
         });
-        done = true;
+        return true;
     });
-    if (done) {
+    if (taken) {
         emit Changed();
     }
 }

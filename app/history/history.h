@@ -7,8 +7,10 @@
 // order, so editors and the main window keep their views in step.
 
 #include <QObject>
+#include <QScopedValueRollback>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -144,17 +146,16 @@ class History : public QObject {
     int64_t AppliedRecordBytes();
     bool Replay(const Document& document);
     void FailOpen(const QString& message, const QString& path);
-    // Runs body as the one step that applies or undoes a record.
+    // Runs body, and returns what it returns, as the one step that applies or undoes a record.
     template <typename Body>
-    void WhileApplying(Body&& body) {
-        struct Applying {
-            bool& flag;
-            ~Applying() { flag = false; }
-        };
-        applying_ = true;
-        const Applying applying{applying_};
-        body();
+    auto WhileApplying(Body&& body) {
+        const QScopedValueRollback<bool> applying(applying_, true);
+        return body();
     }
+    // A user's or a replay's undo or redo of record: the filter asked (the user's only), then apply
+    // run frozen, the state reported.
+    void TakeStep(UndoableChange& record, bool undoing, bool dontCountAsDirty,
+                  const std::function<void()>& apply);
     // Runs body between ReplayStarting and ReplayEnded.
     template <typename Body>
     void AsReplay(Body&& body) {

@@ -285,12 +285,8 @@ QStringList History::HeaderArgs(int32_t count, int32_t position) const {
 
 int64_t History::AppliedRecordBytes() {
     const auto applied = static_cast<size_t>(position_);
-    const auto same = [this](size_t i) {
-        const MeasuredRecord& measure = measured_[i];
-        return !measure.record.owner_before(records_[i]) && !records_[i].owner_before(measure.record);
-    };
     for (size_t i = 0; i < std::min(applied, measured_.size()); ++i) {
-        if (!same(i)) {
+        if (measured_[i].record.lock() != records_[i]) {
             measured_.resize(i);
             break;
         }

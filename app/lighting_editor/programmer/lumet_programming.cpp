@@ -115,9 +115,6 @@ void LumetProgramming::DrawBeforeTheRun(QPointer<LumetProgramming> dialog) {
     // program. What runs is the rest of the window system's events (exposure, activation, geometry) and
     // posted events (paints, layouts). A window that is never exposed is given up on after a while, so
     // the run still goes on; one closed meanwhile (by the window manager) is gone.
-    constexpr QEventLoop::ProcessEventsFlags kWindowEventsOnly = QEventLoop::ExcludeUserInputEvents |
-                                                                 QEventLoop::ExcludeSocketNotifiers |
-                                                                 QEventLoop::X11ExcludeTimers;
     const QDeadlineTimer deadline(kExposeWaitMs);
     const auto exposed = [&dialog] { return dialog->windowHandle() && dialog->windowHandle()->isExposed(); };
     QCoreApplication::processEvents(kWindowEventsOnly);

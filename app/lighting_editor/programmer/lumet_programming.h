@@ -6,6 +6,7 @@
 // before the window does.
 
 #include <QDialog>
+#include <QEventLoop>
 #include <QPointer>
 #include <cstdint>
 #include <vector>
@@ -25,6 +26,11 @@ class LumetProgramming : public QDialog {
     // The window a programmer opens when its run begins: shown, owned by form, following it, and on
     // the screen before it returns.
     static void Open(QWidget* form, LumetProgrammer& programmer);
+    // The events taken while the window is drawn before the run: neither user input nor timers, and
+    // socket notifiers are asked to wait (see DrawBeforeTheRun).
+    static constexpr QEventLoop::ProcessEventsFlags kWindowEventsOnly = QEventLoop::ExcludeUserInputEvents |
+                                                                        QEventLoop::ExcludeSocketNotifiers |
+                                                                        QEventLoop::X11ExcludeTimers;
 
     QLabel* Status() const { return status_; }
     QProgressBar* ProgressBar() const { return progressBar_; }

@@ -398,9 +398,7 @@ class HandOverDuringProgramming : public LumetInMainWindow {
         }
         while (later.state() != QProcess::NotRunning) {
             later.waitForFinished(10);
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
-                                            QEventLoop::ExcludeSocketNotifiers |
-                                            QEventLoop::X11ExcludeTimers);
+            QCoreApplication::processEvents(LumetProgramming::kWindowEventsOnly);
         }
         return later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -1;
     }

@@ -61,19 +61,7 @@ class PendingEdits : public LumetInMainWindow {
     History& history() { return *Editor()->historyObject(); }
 
     // Channel 1's top track as the records of a document make it.
-    void Seed(const Segments& segments) {
-        std::vector<int32_t> positions;
-        std::vector<int32_t> brightness;
-        std::vector<double> times;
-        for (size_t i = 0; i < segments.size(); ++i) {
-            positions.push_back(static_cast<int32_t>(i) + 1);
-            brightness.push_back(segments[i].first);
-            times.push_back(segments[i].second);
-        }
-        auto record = std::make_shared<LumetUndoableTrackChange>();
-        record->InitializeGroup(Editor(), true, 1, false, positions, brightness, times);
-        history().Record(record);
-    }
+    void Seed(const Segments& segments) { lumettest::AppendSegments(Editor(), 1, false, segments); }
 
     // The document saved under path_ with the save dialog answered.
     void SaveAs() {

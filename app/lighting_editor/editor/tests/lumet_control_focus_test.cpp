@@ -34,17 +34,7 @@ class LumetFocusTest : public lumettest::EditorTest {
     }
 
     void Seed(int32_t channel, bool isOn, const Segments& segments) {
-        std::vector<int32_t> positions;
-        std::vector<int32_t> brightness;
-        std::vector<double> times;
-        for (size_t i = 0; i < segments.size(); ++i) {
-            positions.push_back(static_cast<int32_t>(i) + 1);
-            brightness.push_back(segments[i].first);
-            times.push_back(segments[i].second);
-        }
-        auto record = std::make_shared<LumetUndoableTrackChange>();
-        record->InitializeGroup(editor, true, channel, isOn, positions, brightness, times);
-        history().Record(record);
+        lumettest::AppendSegments(editor, channel, isOn, segments);
     }
 
     void RecordText(int32_t channel, const QString& name, const QString& value) {

@@ -36,18 +36,7 @@ class LumetControlTest : public lumettest::EditorTest {
   protected:
     // Puts segments into a track through a record, as a paste would.
     void Seed(int32_t channel, bool isOn, const Segments& segments) {
-        std::vector<int32_t> positions;
-        std::vector<int32_t> brightness;
-        std::vector<double> times;
-        const int32_t start = editor->Channel(channel, isOn)->GetTrackCount() + 1;
-        for (size_t i = 0; i < segments.size(); ++i) {
-            positions.push_back(start + static_cast<int32_t>(i));
-            brightness.push_back(segments[i].first);
-            times.push_back(segments[i].second);
-        }
-        auto record = std::make_shared<LumetUndoableTrackChange>();
-        record->InitializeGroup(editor, true, channel, isOn, positions, brightness, times);
-        history().Record(record);
+        lumettest::AppendSegments(editor, channel, isOn, segments);
     }
 
     void RecordText(int32_t channel, const char* name, const char* value) {

@@ -2,6 +2,8 @@
 
 #include <QTabBar>
 
+#include "app/lighting_editor/editor/lumet_records.h"
+
 namespace lumettest {
 
 namespace {
@@ -19,6 +21,21 @@ size_t ReadLength(const std::string& data, size_t& at) {
 }
 
 }  // namespace
+
+void AppendSegments(LumetControl* editor, int32_t channel, bool isOn, const Segments& segments) {
+    std::vector<int32_t> positions;
+    std::vector<int32_t> brightness;
+    std::vector<double> times;
+    const int32_t start = editor->Channel(channel, isOn)->GetTrackCount() + 1;
+    for (size_t i = 0; i < segments.size(); ++i) {
+        positions.push_back(start + static_cast<int32_t>(i));
+        brightness.push_back(segments[i].first);
+        times.push_back(segments[i].second);
+    }
+    auto record = std::make_shared<LumetUndoableTrackChange>();
+    record->InitializeGroup(editor, true, channel, isOn, positions, brightness, times);
+    editor->historyObject()->Record(record);
+}
 
 std::vector<Line> ReadLines(const QString& path) {
     const std::string data = DecompressedFile(path);

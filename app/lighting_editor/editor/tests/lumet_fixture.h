@@ -42,6 +42,9 @@ inline Segments SegmentsOf(const LumetTrack* track) {
     return segments;
 }
 
+// Puts segments at the end of a track of the editor through one record, as a paste would.
+void AppendSegments(LumetControl* editor, int32_t channel, bool isOn, const Segments& segments);
+
 // The lines of a document file: the bzip2 stream decompressed and taken apart by the line-file
 // layout (lengths, a flag byte, one-byte or two-byte code units).
 std::vector<Line> ReadLines(const QString& path);

@@ -38,6 +38,17 @@ class EndToEnd : public ProgrammerFixture {
         return LastWindow();
     }
 
+    // The view, on history, holds the program in its twelve tracks.
+    static void FillView(LumetScrollableTracks& view, History& history, const LumetProgramTracks& program) {
+        view.Initialize(&history);
+        view.SetTrackCount(12);
+        for (size_t t = 0; t < program.size(); ++t) {
+            for (const LumetProgramSegment& segment : program[t]) {
+                view.track(static_cast<int32_t>(t) + 1)->AddTrack(segment.time, segment.brightness);
+            }
+        }
+    }
+
     LumetProgramming* LastWindow() const {
         const QList<LumetProgramming*> windows = form->findChildren<LumetProgramming*>();
         return windows.isEmpty() ? nullptr : windows.back();
@@ -91,13 +102,8 @@ class EndToEnd : public ProgrammerFixture {
 TEST_F(EndToEnd, ATwelveBlockProgramFromTheTrackViewIsCommittedAndTheDeviceReset) {
     History history;
     LumetScrollableTracks view(form.get());
-    view.Initialize(&history);
-    view.SetTrackCount(12);
     const LumetProgramTracks program = OneSegmentPerTrack();
-    for (int32_t n = 1; n <= 12; ++n) {
-        const LumetProgramSegment& segment = program[static_cast<size_t>(n - 1)][0];
-        view.track(n)->AddTrack(segment.time, segment.brightness);
-    }
+    FillView(view, history, program);
     const uint32_t resetsBefore = devices.Line(location).resetPulses;
 
     commands.ProgramController(form.get(), view, settings.tripPoints, settings.hysteresis,
@@ -122,13 +128,8 @@ TEST_F(EndToEnd, ATwelveBlockProgramFromTheTrackViewIsCommittedAndTheDeviceReset
 TEST_F(EndToEnd, TheRunSendsTheProgramAsItWasWhenItStarted) {
     History history;
     LumetScrollableTracks view(form.get());
-    view.Initialize(&history);
-    view.SetTrackCount(12);
     const LumetProgramTracks program = OneSegmentPerTrack();
-    for (int32_t n = 1; n <= 12; ++n) {
-        const LumetProgramSegment& segment = program[static_cast<size_t>(n - 1)][0];
-        view.track(n)->AddTrack(segment.time, segment.brightness);
-    }
+    FillView(view, history, program);
     const Settings started = settings;
     for (const bool fromView : {false, true}) {
         SCOPED_TRACE(fromView ? "from the track view" : "segments given");
