@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QThreadPool>
 #include <cstdlib>
 
 #include "tools/testsupport/test_support.h"
@@ -11,5 +12,10 @@ int main(int argc, char** argv) {
     qvtest::UseSimulatedDriver();
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    // Qt paints and converts images on its global thread pool, whose idle workers wait until the
+    // application ends and only then exit: one still exiting as the process ends leaves its thread
+    // data (152 bytes, made by Qt Core) to the leak checker. Workers that exit as soon as their work
+    // is done are gone long before.
+    QThreadPool::globalInstance()->setExpiryTimeout(0);
     return RUN_ALL_TESTS();
 }
