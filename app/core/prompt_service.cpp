@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "app/core/branding.h"
+#include "app/core/top_level.h"
 
 namespace {
 
@@ -97,26 +98,31 @@ PromptService* PromptService::Install(PromptService* service) {
 
 PromptButton PromptService::Message(const MessageRequest& request) {
     SetHourglass(false);
+    const TopLevel::ActionScope prompt;
     return ShowMessage(request);
 }
 
 std::optional<FileAnswer> PromptService::OpenFile(const FileRequest& request) {
     SetHourglass(false);
+    const TopLevel::ActionScope prompt;
     return ShowOpenFile(request);
 }
 
 std::optional<FileAnswer> PromptService::SaveFile(const FileRequest& request) {
     SetHourglass(false);
+    const TopLevel::ActionScope prompt;
     return ShowSaveFile(request);
 }
 
 std::optional<QColor> PromptService::ChooseColor(const ColorRequest& request) {
     SetHourglass(false);
+    const TopLevel::ActionScope prompt;
     return ShowColor(request);
 }
 
 std::optional<QString> PromptService::Input(const InputRequest& request) {
     SetHourglass(false);
+    const TopLevel::ActionScope prompt;
     return ShowInput(request);
 }
 

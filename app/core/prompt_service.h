@@ -3,7 +3,8 @@
 // Every modal prompt of the program goes through one prompt service: message boxes, file, colour and
 // input dialogs. The program shows real Qt dialogs; tests install a ScriptedPromptService that answers
 // in order and records what was shown. The service also holds the one hourglass-pointer state, and
-// restores the normal pointer before any prompt appears.
+// restores the normal pointer before any prompt appears. A prompt counts as an action running
+// (top_level.h) while it is shown.
 
 #include <QColor>
 #include <QMessageBox>

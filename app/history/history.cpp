@@ -18,9 +18,13 @@ void History::CommitEdits() {
     emit CommittingEdits();
 }
 
-void History::Record(std::shared_ptr<UndoableChange> action, bool dontCountAsDirty) {
+bool History::Record(std::shared_ptr<UndoableChange> action, bool dontCountAsDirty) {
     QVDebug::Assert(action != nullptr, QString());
     QVDebug::Assert(!applying_, QStringLiteral("A record was made while another was applied or undone."));
+    const int64_t bytes = RoomFor(*action);
+    if (bytes < 0) {
+        return false;
+    }
     WhileApplying([&] {
         WhileFrozen([&] {
             const int32_t oldPosition = position_;
@@ -42,28 +46,29 @@ void History::Record(std::shared_ptr<UndoableChange> action, bool dontCountAsDir
                 dirty_ = oldDirty;
                 throw;
             }
+            KeepMeasure(oldPosition, action, bytes);
             emit UndoStateChanged();
             emit SaveStateChanged();
         });
     });
     emit Changed();
+    return true;
 }
 
 void History::Redo(bool dontCountAsDirty) {
+    QVDebug::Assert(!applying_, QString());
     if (!dontCountAsDirty) {
         CommitEdits();
-        // What was committed dropped the redo tail.
-        if (!CanRedo()) {
-            return;
-        }
     }
-    QVDebug::Assert(!applying_ && CanRedo(), QString());
-    // Held here so a handler that edits the history cannot free the record under us.
-    const std::shared_ptr<UndoableChange> record = records_[position_];
-    TakeStep(*record, false, dontCountAsDirty, [&] {
+    // What was committed dropped the redo tail.
+    if (!CanRedo()) {
+        QVDebug::Assert(!dontCountAsDirty, QString());
+        return;
+    }
+    TakeStep(position_, false, dontCountAsDirty, [this](UndoableChange& record) {
         ++position_;
         try {
-            record->Redo();
+            record.Redo();
         } catch (...) {
             --position_;
             throw;
@@ -72,13 +77,13 @@ void History::Redo(bool dontCountAsDirty) {
 }
 
 void History::Undo(bool dontCountAsDirty) {
+    QVDebug::Assert(!applying_, QString());
     if (!dontCountAsDirty) {
         CommitEdits();
     }
-    QVDebug::Assert(!applying_ && position_ >= 1, QString());
-    const std::shared_ptr<UndoableChange> record = records_[position_ - 1];
-    TakeStep(*record, true, dontCountAsDirty, [&] {
-        record->Undo();
+    QVDebug::Assert(position_ >= 1, QString());
+    TakeStep(position_ - 1, true, dontCountAsDirty, [this](UndoableChange& record) {
+        record.Undo();
         --position_;
         if (stopPoint_ > position_) {
             stopPoint_ = position_;
@@ -86,25 +91,32 @@ void History::Undo(bool dontCountAsDirty) {
     });
 }
 
-void History::TakeStep(UndoableChange& record, bool undoing, bool dontCountAsDirty,
-                       const std::function<void()>& apply) {
-    const bool taken = WhileApplying([&] {
-        if (!dontCountAsDirty && !AskFilter(&record, undoing)) {
-            return false;
+void History::TakeStep(int32_t index, bool undoing, bool dontCountAsDirty,
+                       const std::function<void(UndoableChange&)>& apply) {
+    // Held here so a handler that edits the history cannot free the record under us.
+    const std::shared_ptr<UndoableChange> record = records_[static_cast<size_t>(index)];
+    const int32_t position = position_;
+    if (!dontCountAsDirty) {
+        // The user's question comes before the step: it may run an event loop.
+        if (!AskFilter(record.get(), undoing)) {
+            return;
         }
+        // The step is the one the user asked for, or none.
+        if (position_ != position || index >= Length() || records_[static_cast<size_t>(index)] != record) {
+            return;
+        }
+    }
+    WhileApplying([&] {
         WhileFrozen([&] {
-            apply();
+            apply(*record);
             if (!dontCountAsDirty) {
                 dirty_ = true;
                 emit SaveStateChanged();
             }
             emit UndoStateChanged();
         });
-        return true;
     });
-    if (taken) {
-        emit Changed();
-    }
+    emit Changed();
 }
 
 void History::ResetHistory() {

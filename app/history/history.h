@@ -38,10 +38,13 @@ class History : public QObject {
     // asks the views for the edits they hold (CommitEdits), so it undoes what was just typed.
     void Redo(bool dontCountAsDirty = false);
     void Undo(bool dontCountAsDirty = false);
-    // Drops the redo tail, stores action as the newest record and applies it. A record that throws
-    // while it is applied is not kept and the history is as it was before. Recording while a record
-    // is applied or undone is a fault of the caller: it would land inside that step.
-    void Record(std::shared_ptr<UndoableChange> action, bool dontCountAsDirty = false);
+    // Drops the redo tail, stores action as the newest record and applies it; true when it did. A
+    // record that would make the document too large to save (a line file's bytes and lines are
+    // limited; the redo tail it drops does not count) is refused with a message and never applied:
+    // the caller shows the document again where its view ran ahead. A record that throws while it is
+    // applied is not kept and the history is as it was before. Recording while a record is applied
+    // or undone is a fault of the caller: it would land inside that step.
+    bool Record(std::shared_ptr<UndoableChange> action, bool dontCountAsDirty = false);
     // Raises CommittingEdits. Every member that reads, keeps or replaces the document on the user's
     // behalf (saving, opening, a new document, leaving it, undo, redo) calls it first; so does an
     // editor's own command that reads the document, such as sending it to a device.
@@ -67,12 +70,8 @@ class History : public QObject {
     // Opens a document, showing the open dialog when fileToOpen is empty; true when it was read and
     // replayed.
     bool OpenHistory(const QString& fileToOpen = QString());
-    // Whether the document, with the redo tail dropped and action recorded after the applied records,
-    // can still be saved (a line file's bytes and lines are limited); when not, tells the user so.
-    // Asked before recording an edit whose record can be large (a picture).
-    bool CheckRoomFor(UndoableChange& action);
-    // The limits CheckRoomFor holds a document file to: the line file's own, unless lowered (so
-    // that tests reach them with small documents).
+    // The limits Record holds a document file to: the line file's own, unless lowered (so that tests
+    // reach them with small documents).
     void SetFileLimits(int64_t bytes, int64_t lines) {
         maxFileBytes_ = bytes;
         maxFileLines_ = lines;
@@ -113,7 +112,9 @@ class History : public QObject {
     void FileOpened(const QString& filename);
     void FileOpenFailed(const QString& filename);
     void FileSaved(const QString& filename, const QString& previousFilename);
-    // Before a user undo or redo of o; a handler sets cancel to stop it. Connect directly.
+    // Before a user undo or redo of o, outside the step (a handler may ask a question); a handler
+    // sets cancel to stop it. The step is taken only when the history still holds o at the same
+    // place afterwards. Connect directly.
     void FilteringRequested(UndoableChange* o, bool undoing, bool& cancel);
     void Freezing();
     // Around a run of records applied or undone on their own, with nobody looking in between (a
@@ -144,6 +145,11 @@ class History : public QObject {
     QStringList HeaderArgs(int32_t count, int32_t position) const;
     // The line bytes of records 1..position in the document file.
     int64_t AppliedRecordBytes();
+    // The line bytes of action when the document, with the redo tail dropped and action recorded
+    // after the applied records, can still be saved; otherwise -1, after telling the user so.
+    int64_t RoomFor(UndoableChange& action);
+    // Keeps the measure of the record just stored at index, when the ones before it are measured.
+    void KeepMeasure(int32_t index, const std::shared_ptr<UndoableChange>& record, int64_t bytes);
     bool Replay(const Document& document);
     void FailOpen(const QString& message, const QString& path);
     // Runs body, and returns what it returns, as the one step that applies or undoes a record.
@@ -152,10 +158,10 @@ class History : public QObject {
         const QScopedValueRollback<bool> applying(applying_, true);
         return body();
     }
-    // A user's or a replay's undo or redo of record: the filter asked (the user's only), then apply
-    // run frozen, the state reported.
-    void TakeStep(UndoableChange& record, bool undoing, bool dontCountAsDirty,
-                  const std::function<void()>& apply);
+    // A user's or a replay's undo or redo of the record at index: the filter asked (the user's only)
+    // before the step, then apply run frozen as the step, the state reported.
+    void TakeStep(int32_t index, bool undoing, bool dontCountAsDirty,
+                  const std::function<void(UndoableChange&)>& apply);
     // Runs body between ReplayStarting and ReplayEnded.
     template <typename Body>
     void AsReplay(Body&& body) {

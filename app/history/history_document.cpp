@@ -301,19 +301,31 @@ int64_t History::AppliedRecordBytes() {
     return applied == 0 ? 0 : measured_[applied - 1].total;
 }
 
-bool History::CheckRoomFor(UndoableChange& action) {
+int64_t History::RoomFor(UndoableChange& action) {
     QString prefix;
     QStringList args;
     action.Serialize(prefix, args);
+    const int64_t recordBytes = QVIOWriter::LineBytes(prefix, args);
     const int32_t count = position_ + 1;
-    const int64_t bytes = QVIOWriter::LineBytes(typeCode_, HeaderArgs(count, count)) + AppliedRecordBytes() +
-                          QVIOWriter::LineBytes(prefix, args);
+    const int64_t bytes =
+        QVIOWriter::LineBytes(typeCode_, HeaderArgs(count, count)) + AppliedRecordBytes() + recordBytes;
     // The header line and one line per record.
     if (bytes < maxFileBytes_ && int64_t{count} + 1 <= maxFileLines_) {
-        return true;
+        return recordBytes;
     }
     ShowError(kTooLarge);
-    return false;
+    return -1;
+}
+
+void History::KeepMeasure(int32_t index, const std::shared_ptr<UndoableChange>& record, int64_t bytes) {
+    const auto at = static_cast<size_t>(index);
+    if (measured_.size() > at) {
+        measured_.resize(at);
+    }
+    if (measured_.size() == at) {
+        const int64_t before = at == 0 ? 0 : measured_[at - 1].total;
+        measured_.push_back({record, before + bytes});
+    }
 }
 
 void History::SaveHistory() {

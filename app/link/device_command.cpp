@@ -10,7 +10,6 @@
 
 DeviceCommand::DeviceCommand(QVCommLink& link, std::function<void()> atEnd)
     : link_(link), atEnd_(std::move(atEnd)) {
-    link_.CommandStarted();
     PromptService::Current().SetHourglass(true);
 }
 
@@ -26,11 +25,6 @@ DeviceCommand::~DeviceCommand() {
         // Already reported where it was raised; the pointer must come back all the same.
     }
     PromptService::Current().SetHourglass(false);
-    try {
-        link_.CommandEnded();
-    } catch (const std::exception&) {
-        // A receiver's fault; the command has ended all the same.
-    }
 }
 
 DeviceCommand::Connection DeviceCommand::Connect(const QString& className) {

@@ -4,8 +4,9 @@
 // ReplyWait, the request that waits for its one reply.
 //
 // A command shows the hourglass while it runs, connects the link for the editor's class and gives the
-// link up again at its end, even when it is abandoned. While it runs the link counts it as running
-// (QVCommLink::CommandRunning). Inside it each request is sent and then waited
+// link up again at its end, even when it is abandoned. While it runs it counts as an action running
+// (top_level.h), so nothing waiting for the top level starts inside it. Inside it each request is
+// sent and then waited
 // for in a busy loop that drives the link itself: the editor hands every packet the link raises to
 // ReplyWait::Offer, and the wait ends when the caller's predicate accepts a reply on the awaited
 // channel, when the time-out passes on the millisecond clock, or when the link is no longer ready.
@@ -13,6 +14,8 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+
+#include "app/core/top_level.h"
 
 class QVCommLink;
 class QVPacket;
@@ -37,6 +40,7 @@ class DeviceCommand {
     Connection Connect(const QString& className);
 
   private:
+    const TopLevel::ActionScope action_;
     QVCommLink& link_;
     std::function<void()> atEnd_;
     bool connected_ = false;

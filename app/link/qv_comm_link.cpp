@@ -154,16 +154,6 @@ void QVCommLink::UpdateReadyState() {
     }
 }
 
-void QVCommLink::CommandStarted() {
-    ++runningCommands_;
-}
-
-void QVCommLink::CommandEnded() {
-    if (--runningCommands_ == 0) {
-        emit CommandsEnded();
-    }
-}
-
 void QVCommLink::ResetLinkState() {
     connected = false;
     negotiated = false;

@@ -35,11 +35,6 @@ class QVCommLink : public QObject {
     void Update();
     void UpdateReadyState();
 
-    // Whether a device command (DeviceCommand) runs. Its busy waits take no events, but a window it
-    // draws or a prompt it shows may take some; work that must not start inside a command (opening a
-    // document handed over by a later instance) asks here and waits for CommandsEnded.
-    bool CommandRunning() const { return runningCommands_ > 0; }
-
     // How long the send queue may stay unemptied while the connection is given up.
     static constexpr uint32_t kSendStallLimitMs = 5000;
 
@@ -47,9 +42,6 @@ class QVCommLink : public QObject {
     void ClassChanged();
     void PacketReceived(QVPacket& packet);
     void ReadyStateChanged();
-    // The last running command has ended. Raised from the command's end, inside the editor's handler
-    // that ran it: a receiver defers its work to the event loop.
-    void CommandsEnded();
 
   protected:
     // The library's SendQueue. Tests replace it to play a device that stopped reading, a fault the
@@ -57,10 +49,6 @@ class QVCommLink : public QObject {
     virtual int32_t SendQueue(int32_t* failed);
 
   private:
-    friend class DeviceCommand;
-    void CommandStarted();
-    void CommandEnded();
-
     void ResetLinkState();
     void SetClass(const QString& className);
     void SelectDevice();
@@ -83,7 +71,6 @@ class QVCommLink : public QObject {
     // Since when the send queue has held bytes while unnegotiating.
     bool sendQueueBusy = false;
     uint32_t sendQueueBusySince = 0;
-    int32_t runningCommands_ = 0;
 };
 
 namespace QVComm {

@@ -2,7 +2,6 @@
 
 #include <QPointer>
 #include <memory>
-#include <vector>
 
 #include "app/core/branding.h"
 #include "app/core/branding_form.h"
@@ -11,7 +10,7 @@
 #include "app/core/qv_paths.h"
 #include "app/core/qv_utilities.h"
 #include "app/core/startup_switches.h"
-#include "app/link/qv_comm_link.h"
+#include "app/core/top_level.h"
 #include "app/link/qv_products.h"
 #include "app/shell/main_form.h"
 #include "app/shell/program_run.h"
@@ -25,8 +24,6 @@ struct State {
     QPointer<MainForm> mainForm;
     std::unique_ptr<qvinstance::SingleInstance> instance;
     QMetaObject::Connection copyData;
-    // Documents handed over while a device command ran, in the order they came; opened once it ends.
-    std::vector<QString> handedOver;
 };
 
 State& Module() {
@@ -45,36 +42,20 @@ void BringToFront(MainForm* form) {
     form->activateWindow();
 }
 
-// Opens a handed-over document, or, while a device command runs, keeps it for the command's end: a
-// command's window and prompts take events, and an open there would replace the document under the
-// command (and a save prompt would run its event loop inside it).
+// A handed-over document opens when the program is back at its top level: a prompt, a dialog, a
+// menu, a history step or a device command that is running would have its document replaced under
+// it. Documents handed over meanwhile open afterwards, in the order they came, each after its own
+// save prompt; none opens once the window has gone.
 void OpenHandedOver(const QString& path) {
     State& state = Module();
     if (!state.mainForm) {
         return;
     }
-    QVCommLink& link = QVComm::CommLink();
-    if (!link.CommandRunning()) {
-        state.mainForm->OpenFile(path);
-        return;
-    }
-    state.handedOver.push_back(path);
-    if (state.handedOver.size() > 1) {
-        return;
-    }
-    // Opened from the event loop, once the handler that ran the command has returned.
-    QObject::connect(
-        &link, &QVCommLink::CommandsEnded, state.mainForm.data(),
-        [] {
-            RunFromEventLoop([] {
-                std::vector<QString> paths;
-                paths.swap(Module().handedOver);
-                for (const QString& path : paths) {
-                    OpenHandedOver(path);
-                }
-            });
-        },
-        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    TopLevel::RunAtTopLevel(state.mainForm, [path] {
+        if (MainForm* form = Module().mainForm) {
+            form->OpenFile(path);
+        }
+    });
 }
 
 }  // namespace
@@ -145,7 +126,6 @@ void Shutdown() {
         state.mainForm->deleteLater();
     }
     state.mainForm = nullptr;
-    state.handedOver.clear();
     RegisterAllFileAssociations();
     const QString restart = RestartCommand();
     if (restart.size() >= 1) {

@@ -30,8 +30,8 @@ void RegisterAllFileAssociations();
 
 // The one main window, or null.
 MainForm* GlobalMainForm();
-// A copy-data message received from a later instance. A document handed over while a device command
-// runs is opened when the command has ended.
+// A copy-data message received from a later instance. A document handed over opens once the program
+// is back at its top level (top_level.h), never inside the call.
 void HandleCopyData(quint32 tag, const QByteArray& data);
 
 }  // namespace Startup

@@ -603,21 +603,30 @@ TEST_F(DocumentTest, AnEditIsRefusedWhenTheFileCouldNotHoldIt) {
     const int64_t room = QVIOWriter::kMaxBytes - 1 - header - QVIOWriter::LineBytes("Test", {"X"});
     auto fits = std::make_shared<SizedChange>(room);
     auto passes = std::make_shared<SizedChange>(room + 1);
-    EXPECT_FALSE(history.CheckRoomFor(*passes));
+    log.clear();
+    EXPECT_FALSE(history.Record(passes));
     ExpectErrorBox(0, tooLarge);
     EXPECT_EQ(history.Length(), 1);
     prompts.Clear();
-    EXPECT_TRUE(history.CheckRoomFor(*fits));
-    EXPECT_TRUE(prompts.Shown().empty());
 
     // Recorded, it leaves no room for the smallest record; undone, it is no more counted.
-    history.Record(fits);
+    EXPECT_TRUE(history.Record(fits));
+    EXPECT_TRUE(prompts.Shown().empty());
+    EXPECT_EQ(history.Length(), 2);
     auto small = Change(log, "Y");
-    EXPECT_FALSE(history.CheckRoomFor(*small));
+    log.clear();
+    EXPECT_FALSE(history.Record(small));
+    ExpectErrorBox(0, tooLarge);
+    EXPECT_EQ(log, Log{"Box(" + tooLarge.toStdString() + ")"})
+        << "a refused record is never applied, and the history raises nothing";
+    EXPECT_EQ(history.Length(), 2);
+    EXPECT_TRUE(history.CanUndo());
+    EXPECT_FALSE(history.CanRedo());
     history.Undo();
     prompts.Clear();
-    EXPECT_TRUE(history.CheckRoomFor(*fits));
+    EXPECT_TRUE(history.Record(fits));
     EXPECT_TRUE(prompts.Shown().empty());
+    EXPECT_EQ(history.Length(), 2);
 }
 
 // What the history counts for a line is what the writer stores for it: one-byte and two-byte units,

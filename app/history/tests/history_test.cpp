@@ -421,4 +421,56 @@ TEST_F(HistoryTest, ARecordMadeInsideAnotherStepIsRefused) {
     EXPECT_TRUE(history.CanRedo());
 }
 
+// A user's undo or redo asks its question before its step, where the history may still change
+// (the question runs an event loop). The step is taken only when the history still holds the same
+// record at the same place afterwards; otherwise it does nothing.
+TEST(HistorySteps, AStepWhoseRecordMovedDuringItsQuestionIsNotTaken) {
+    struct Case {
+        const char* name;
+        bool undoing;
+        std::function<void(History&, Log&)> meanwhile;
+        int32_t length;
+        bool canRedo;
+    };
+    const Case cases[] = {
+        {"undo, a record made meanwhile", true, [](History& h, Log& log) { h.Record(Change(log, "C")); }, 3,
+         false},
+        {"redo, the record undone meanwhile", false, [](History& h, Log&) { h.Undo(true); }, 2, true},
+        {"undo, another record in its place meanwhile", true,
+         [](History& h, Log& log) {
+             h.Undo(true);
+             h.Record(Change(log, "C"));
+         },
+         2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log log;
+        History history;
+        history.Record(Change(log, "A"));
+        history.Record(Change(log, "B"));
+        if (!c.undoing) {
+            history.Undo();
+        }
+        Log afterQuestion;
+        bool asked = false;
+        QObject::connect(&history, &History::FilteringRequested, [&](UndoableChange*, bool, bool&) {
+            if (!asked) {
+                asked = true;
+                c.meanwhile(history, log);
+                afterQuestion = log;
+            }
+        });
+        if (c.undoing) {
+            history.Undo();
+        } else {
+            history.Redo();
+        }
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(log, afterQuestion) << "the step asked for was not taken";
+        EXPECT_EQ(history.Length(), c.length);
+        EXPECT_EQ(history.CanRedo(), c.canRedo);
+    }
+}
+
 }  // namespace

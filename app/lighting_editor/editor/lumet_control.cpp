@@ -285,6 +285,7 @@ void LumetControl::BuildControls() {
     auto entry = [this](void (LumetControl::*handler)()) {
         return [this, handler] { RunFromEventLoop([this, handler] { (this->*handler)(); }); };
     };
+    shownTab_ = tabStrip_->currentIndex();
     connect(tabStrip_, &QTabBar::currentChanged, this, entry(&LumetControl::TabStrip1_Click));
     connect(addButton_, &QPushButton::clicked, this,
             [this] { RunFromEventLoop([this] { AddSegment(true); }); });
@@ -422,7 +423,7 @@ void LumetControl::showEvent(QShowEvent* event) {
 // The data model.
 
 int32_t LumetControl::ActiveChannel() const {
-    const QString caption = tabStrip_->tabText(tabStrip_->currentIndex());
+    const QString caption = tabStrip_->tabText(shownTab_);
     constexpr qsizetype kChannelPrefix = 8;  // "Channel "
     if (caption.size() < kChannelPrefix) {
         return 0;
@@ -690,7 +691,10 @@ std::shared_ptr<UndoableChange> LumetControl::MakeTextChange(int32_t channel, co
 }
 
 void LumetControl::RecordText(int32_t channel, const QString& name, const QString& value) {
-    history_->Record(MakeTextChange(channel, name, value));
+    // Refused (the document could not be saved with it), the boxes show the document again.
+    if (!history_->Record(MakeTextChange(channel, name, value))) {
+        Update();
+    }
 }
 
 bool LumetControl::eventFilter(QObject* watched, QEvent* event) {
@@ -723,10 +727,8 @@ void LumetControl::ValidateSetting(const QObject* control) {
         TripPointValue_Validate();
     } else if (control == tripPointSlider_) {
         TripPointSlider_Validate();
-    } else if (control == noSignalTop_) {
-        NoSignal_Validate(false);
-    } else if (control == noSignalBottom_) {
-        NoSignal_Validate(true);
+    } else if (control == noSignalTop_ || control == noSignalBottom_) {
+        NoSignal_Validate();
     }
 }
 
@@ -738,7 +740,7 @@ void LumetControl::CommitPendingEdit() {
     }
     for (QWidget* w = focus; w != this; w = w->parentWidget()) {
         if (auto* segment = qobject_cast<LumetTrackElement*>(w)) {
-            segment->CommitBox(focus);
+            segment->CommitPending(focus);
             return;
         }
     }
@@ -812,16 +814,16 @@ void LumetControl::TripPointSlider_Validate() {
     }
 }
 
-void LumetControl::NoSignal_Validate(bool bottom) {
+void LumetControl::NoSignal_Validate() {
     const int32_t ch = ActiveChannel();
     if (ch == 0) {
         return;
     }
-    const int32_t stored = noSignalTracks_[static_cast<size_t>(ch - 1)];
-    if (bottom && stored == 0) {
-        RecordText(ch, kNoSignal, kBottom);
-    } else if (!bottom && stored == 1) {
-        RecordText(ch, kNoSignal, kTop);
+    // The button that is checked, whichever lost the focus: the arrow keys check the button they
+    // move to before the other one loses the focus.
+    const int32_t checked = noSignalBottom_->isChecked() ? 1 : 0;
+    if (checked != noSignalTracks_[static_cast<size_t>(ch - 1)]) {
+        RecordText(ch, kNoSignal, checked == 1 ? kBottom : kTop);
     }
 }
 
@@ -843,6 +845,13 @@ void LumetControl::ChangeLightColorButton_Click() {
 // Tabs, layout and the Advanced button.
 
 void LumetControl::TabStrip1_Click() {
+    // However the tab changed (a click, the wheel over the strip, the keyboard, the program), an edit
+    // still in a box or on the slider belongs to the channel being left. An undo or redo that
+    // switches the tab has committed it before its step.
+    if (!switchingForHistory_) {
+        CommitPendingEdit();
+    }
+    shownTab_ = tabStrip_->currentIndex();
     history_->WhileFrozen([&] {
         const bool simulator = tabStrip_->tabData(tabStrip_->currentIndex()).toString() == kSimTag;
         if (simulator != simulatorShown_) {
@@ -855,12 +864,12 @@ void LumetControl::TabStrip1_Click() {
 }
 
 void LumetControl::SelectTab(int index) {
-    // This runs inside an undo or redo. A setting box that the switch hides loses the focus now;
-    // validated, it would record a change in the middle of that undo, and on the channel switched to.
-    // It records nothing, and shows the stored value again when its tab is back. A segment's box
-    // that the switch hides would commit on leaving, or show what was typed when its tab is back:
-    // that is dropped first. The window's own focus widget is the one to look at, because the
-    // question asked before this may have left another window active.
+    // This runs for an undo or redo, after its question and before its step, with the edits in
+    // progress already committed. A setting box that the switch hides loses the focus now; it records
+    // nothing (it would record on the channel switched to), and shows the stored value again when its
+    // tab is back. A segment's box that the switch hides would commit on leaving, or show what was
+    // typed when its tab is back: that is dropped first. The window's own focus widget is the one to
+    // look at, because the question asked before this may have left another window active.
     if (index != tabStrip_->currentIndex()) {
         for (QWidget* w = window()->focusWidget(); w != nullptr && isAncestorOf(w); w = w->parentWidget()) {
             if (auto* segment = qobject_cast<LumetTrackElement*>(w)) {
@@ -1105,7 +1114,7 @@ void LumetControl::Clipboard_Paste(int32_t track, int32_t element) {
     auto record = std::make_shared<LumetUndoableTrackChange>();
     record->InitializeGroup(this, true, ChannelOfTrack(track), IsOnOfTrack(track), positions,
                             clipboardBrightness, clipboardTimes);
-    if (RoomForSegments(*record, record->Count())) {
+    if (RoomForSegments(record->Count())) {
         history_->Record(record);
     }
 }
@@ -1132,11 +1141,13 @@ void LumetControl::AddSegment(bool after) {
     auto record = std::make_shared<LumetUndoableTrackChange>();
     record->Initialize(this, true, SelectedChannel(), SelectedOnState(), position, brightness, time);
     // Asked before the history freezes: a refused segment leaves the screen as it was.
-    if (!RoomForSegments(*record, 1)) {
+    if (!RoomForSegments(1)) {
         return;
     }
     history_->WhileFrozen([&] {
-        history_->Record(record);
+        if (!history_->Record(record)) {
+            return;
+        }
         track->SetSelectedIndex(position);
         FocusOn(SelectedChannel(), SelectedOnState(), track->SelectedIndex());
     });
@@ -1166,7 +1177,9 @@ void LumetControl::DeleteSelectedSegments() {
             auto record = std::make_shared<LumetUndoableTrackChange>();
             record->InitializeGroup(this, false, SelectedChannel(), SelectedOnState(), positions, brightness,
                                     time);
-            history_->Record(record);
+            if (!history_->Record(record)) {
+                return;
+            }
             if (next > track->GetTrackCount()) {
                 next = track->GetTrackCount();
             }
@@ -1181,22 +1194,31 @@ void LumetControl::DeleteSelectedSegments() {
 void LumetControl::RecordBrightness(int32_t trackIndex, int32_t elementIndex, int32_t brightness) {
     const int32_t channel = ChannelOfTrack(trackIndex);
     const bool isOn = IsOnOfTrack(trackIndex);
-    const double old = Channel(channel, isOn)->GetTrack(elementIndex)->brightness();
+    LumetTrackElement* segment = Channel(channel, isOn)->GetTrack(elementIndex);
     auto record = std::make_shared<LumetUndoableBrightnessChange>();
-    record->Initialize(this, channel, isOn, elementIndex, old, brightness);
-    history_->Record(record);
+    record->Initialize(this, channel, isOn, elementIndex, segment->brightness(), brightness);
+    RecordSegmentEdit(segment, record);
 }
 
 void LumetControl::RecordTime(int32_t trackIndex, int32_t elementIndex, double time) {
     const int32_t channel = ChannelOfTrack(trackIndex);
     const bool isOn = IsOnOfTrack(trackIndex);
-    const double old = Channel(channel, isOn)->GetTrack(elementIndex)->time();
+    LumetTrackElement* segment = Channel(channel, isOn)->GetTrack(elementIndex);
     auto record = std::make_shared<LumetUndoableTimeChange>();
-    record->Initialize(this, channel, isOn, elementIndex, old, time);
-    history_->Record(record);
+    record->Initialize(this, channel, isOn, elementIndex, segment->time(), time);
+    RecordSegmentEdit(segment, record);
 }
 
-bool LumetControl::RoomForSegments(UndoableChange& record, int64_t count) {
+void LumetControl::RecordSegmentEdit(LumetTrackElement* segment, std::shared_ptr<UndoableChange> record) {
+    // The segment shows its edit (typed, dragged) before it is recorded: refused, it shows what the
+    // document holds again.
+    const QPointer<LumetTrackElement> shown(segment);
+    if (!history_->Record(std::move(record)) && shown) {
+        shown->ShowStored();
+    }
+}
+
+bool LumetControl::RoomForSegments(int64_t count) {
     int64_t total = count;
     for (int32_t t = 1; t <= tracks_->TrackCount(); ++t) {
         total += tracks_->track(t)->GetTrackCount();
@@ -1207,7 +1229,7 @@ bool LumetControl::RoomForSegments(UndoableChange& record, int64_t count) {
         Prompts::ShowError(LumetHistoryLoader::kSegmentLimitEdit);
         return false;
     }
-    return history_->CheckRoomFor(record);
+    return true;
 }
 
 // The editor contract and the device commands.

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "app/lighting_editor/programmer/lumet_programmer.h"
@@ -29,6 +30,7 @@ class History;
 class LumetDeviceCommands;
 class LumetScrollableTracks;
 class LumetTrack;
+class LumetTrackElement;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -71,7 +73,8 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
 
     // The data model.
     int32_t ChannelCount() const { return kChannelCount; }
-    // 1 to 6 on a channel tab, 0 on "All Channels" and "Simulator".
+    // 1 to 6 on a channel tab, 0 on "All Channels" and "Simulator": of the tab the editor shows,
+    // which during a change of tab is still the tab being left.
     int32_t ActiveChannel() const;
     int32_t SelectedChannel() const;
     bool SelectedOnState() const;
@@ -197,9 +200,10 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
     bool HasSelectedSegment() const;
     void RecordBrightness(int32_t trackIndex, int32_t elementIndex, int32_t brightness);
     void RecordTime(int32_t trackIndex, int32_t elementIndex, double time);
-    // Whether record, which adds count segments, may be recorded: the tracks stay within the segment
-    // limit and the document within what a file holds. When not, the user is told why.
-    bool RoomForSegments(UndoableChange& record, int64_t count);
+    void RecordSegmentEdit(LumetTrackElement* segment, std::shared_ptr<UndoableChange> record);
+    // Whether count more segments keep the tracks within the segment limit. When not, the user is
+    // told why. (The history itself refuses a record the document file could not hold.)
+    bool RoomForSegments(int64_t count);
 
     // The on-screen setting editors. A control is validated when the focus leaves it, and the one
     // holding the focus when the history asks for the edits in progress.
@@ -211,7 +215,7 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
     void TripPointValue_Validate();
     void TripPointSlider_Scroll();
     void TripPointSlider_Validate();
-    void NoSignal_Validate(bool bottom);
+    void NoSignal_Validate();
     void ChangeLightColorButton_Click();
     void SetSliderValue(int value);
     void SetText(QLineEdit* box, const QString& text);
@@ -225,6 +229,9 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
     int32_t stickPosition_ = 50;
     bool advancedShown_ = false;
     bool simulatorShown_ = false;
+    // The tab whose channel the setting boxes show. It follows the tab strip once the edit in
+    // progress has been recorded for the channel being left.
+    int shownTab_ = 0;
 
     bool canCopy = false;
     bool clipboardFull = false;

@@ -259,12 +259,12 @@ bool LumetSimulatorControl::SetLightPosition(int32_t channel, const QString& val
 
 void LumetSimulatorControl::RecordChange(int32_t channel, const QString& name, const QString& text) {
     QVDebug::Assert(historyObject_ && host_);
-    // A picture's record holds its old and its new text, tens of megabytes each: a few of them fill
-    // what a document file holds. A change that would pass it is refused, so the document can
-    // still be saved.
-    const std::shared_ptr<UndoableChange> record = host_->MakeTextChange(channel, name, text);
-    if (historyObject_->CheckRoomFor(*record)) {
-        historyObject_->Record(record, false);
+    // A picture's record holds its old and its new text, tens of megabytes each: the history refuses
+    // one that the document file could not hold. Only a dragged light shows a change before it is
+    // recorded: refused, it goes back to where the document keeps it.
+    if (!historyObject_->Record(host_->MakeTextChange(channel, name, text), false) &&
+        name == kLightPosition && LightExists(channel)) {
+        PlaceLight(channel);
     }
 }
 

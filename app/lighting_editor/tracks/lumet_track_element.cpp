@@ -388,10 +388,27 @@ void LumetTrackElement::CommitBox(const QWidget* box) {
     }
 }
 
+void LumetTrackElement::CommitPending(const QWidget* focus) {
+    if (dragging) {
+        dragging = false;
+        CommitTime();
+    } else if (gradientDragging) {
+        gradientDragging = false;
+        CommitBrightness();
+    } else {
+        CommitBox(focus);
+    }
+}
+
 void LumetTrackElement::ShowStored() {
     ShowBrightness(brightness_);
     ShowTime(time_);
     UpdateBackColor();
+    // A drag shows its time in the width too.
+    if (WidthFromTime(timeScale_, time_) != TwipsWidth()) {
+        SetWidthFromTime(time_);
+        Notify(QStringLiteral("TrackResized"));
+    }
 }
 
 int32_t LumetTrackElement::ClampBrightness(int32_t v) const {

@@ -73,7 +73,11 @@ class LumetTrackElement : public TwipsWidget {
     // Validates box (the brightness or the time box) as when the focus leaves it; any other widget
     // is none of this segment's boxes and commits nothing.
     void CommitBox(const QWidget* box);
-    // Drops what was typed into the boxes: they show the stored brightness and time again.
+    // Commits the edit in progress as if it had ended now: a drag of the grip or the strip ends there
+    // (the mouse still held moves nothing more); otherwise the box that has the focus (CommitBox).
+    void CommitPending(const QWidget* focus);
+    // Drops what was typed into the boxes or dragged: they and the width show the stored brightness
+    // and time again.
     void ShowStored();
     void Refresh() { update(); }
 

@@ -1,10 +1,11 @@
 // The device-command helper over a simulated Wyndle: the guard around a command, and a request's
 // wait for the one reply its predicate takes.
 
-#include <QSignalSpy>
+#include <QCoreApplication>
 #include <stdexcept>
 
 #include "app/core/editor_class_names.h"
+#include "app/core/top_level.h"
 #include "app/link/device_command.h"
 #include "app/link/tests/link_fixture.h"
 
@@ -63,25 +64,28 @@ TEST_F(DeviceCommands, ACommandConnectsAndGivesTheLinkUpAtItsEndEvenWhenAbandone
     }
 }
 
-// The link counts the commands that run, nested ones and abandoned ones too, and says when the last
-// has ended.
-TEST_F(DeviceCommands, TheLinkKnowsWhileACommandRuns) {
-    QSignalSpy ended(&link(), &QVCommLink::CommandsEnded);
-    EXPECT_FALSE(link().CommandRunning());
+// A command counts as an action while it runs, nested ones and abandoned ones too: work that waits
+// for the top level (a document handed over) runs only after the last has ended, and not inside it.
+TEST_F(DeviceCommands, NothingWaitingForTheTopLevelRunsInsideACommand) {
+    EXPECT_TRUE(TopLevel::AtTopLevel());
+    int ran = 0;
     try {
         DeviceCommand outer(link());
-        EXPECT_TRUE(link().CommandRunning());
+        EXPECT_FALSE(TopLevel::AtTopLevel());
+        TopLevel::RunAtTopLevel(&link(), [&] { ++ran; });
         {
             DeviceCommand inner(link());
             ASSERT_EQ(inner.Connect(kWyndleClass), DeviceCommand::Connection::Connected);
         }
-        EXPECT_TRUE(link().CommandRunning());
-        EXPECT_EQ(ended.count(), 0);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(ran, 0);
         throw std::runtime_error("abandoned");
     } catch (const std::runtime_error&) {
     }
-    EXPECT_FALSE(link().CommandRunning());
-    EXPECT_EQ(ended.count(), 1);
+    EXPECT_TRUE(TopLevel::AtTopLevel());
+    EXPECT_EQ(ran, 0) << "never inside the command's end";
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(ran, 1);
 }
 
 TEST_F(DeviceCommands, AConnectThatFailsLeavesTheLinkAsItWas) {

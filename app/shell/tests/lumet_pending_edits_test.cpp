@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QTabBar>
 #include <QWheelEvent>
@@ -355,6 +357,175 @@ TEST_F(PendingEdits, ProgramSendsTheEditInProgress) {
     SaveAs();
     Channel1 expected;
     expected.tripPoint = 100 - editor->TripPointSlider()->value();
+    ExpectReopened(expected);
+}
+
+// The wheel turned over the channel tabs changes the channel without moving the focus: the edit in
+// progress is recorded for the channel it was made on, and the boxes then show the next channel.
+TEST_F(PendingEdits, TheWheelOverTheTabsRecordsTheEditForTheChannelLeft) {
+    struct Case {
+        const char* name;
+        // Makes the edit; the value it shows.
+        std::function<QString(LumetControl*)> edit;
+        QString setting;
+    };
+    const Case cases[] = {
+        {"150 typed into Max Current",
+         [](LumetControl* editor) {
+             TypeInto(editor->ChannelMaxCurrent(), QStringLiteral("150"));
+             return QStringLiteral("150");
+         },
+         kMaxCurrent},
+        {"70 typed into the trip point box",
+         [](LumetControl* editor) {
+             TypeInto(editor->TripPointValue(), QStringLiteral("70"));
+             return QStringLiteral("70");
+         },
+         kTripPoint},
+        {"the focused slider moved with its keys",
+         [](LumetControl* editor) {
+             QSlider* slider = editor->TripPointSlider();
+             QTest::mouseClick(slider, Qt::LeftButton, {}, slider->rect().center());
+             EXPECT_TRUE(slider->hasFocus());
+             for (int i = 0; i < 3; ++i) {
+                 QTest::keyClick(slider, Qt::Key_Up);
+             }
+             EXPECT_NE(editor->TripPointValue()->text(), QStringLiteral("50"));
+             return editor->TripPointValue()->text();
+         },
+         kTripPoint},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumetControl* editor = OpenActive();
+        ASSERT_NE(editor, nullptr);
+        const QString untouched = editor->data(2, c.setting);
+        const QString value = c.edit(editor);
+        QWidget* focus = QApplication::focusWidget();
+
+        QTabBar* tabs = editor->TabStrip1();
+        const QPointF over = QRectF(tabs->tabRect(0)).center();
+        QWheelEvent wheel(over, tabs->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(tabs, &wheel);
+        ASSERT_EQ(tabs->currentIndex(), 1) << "the wheel moved to channel 2";
+        EXPECT_EQ(QApplication::focusWidget(), focus) << "the focus stays";
+
+        EXPECT_EQ(editor->data(1, c.setting), value) << "recorded for channel 1";
+        EXPECT_EQ(editor->data(2, c.setting), untouched);
+        EXPECT_EQ(history().Length(), 1);
+        if (c.setting == kTripPoint) {
+            EXPECT_EQ(editor->TripPointValue()->text(), untouched);
+            EXPECT_EQ(100 - editor->TripPointSlider()->value(), untouched.toInt());
+        } else {
+            EXPECT_EQ(editor->ChannelMaxCurrent()->text(), untouched);
+        }
+
+        // Leaving the box now records nothing for channel 2; channel 1 shows what was typed.
+        focus->clearFocus();
+        EXPECT_EQ(history().Length(), 1);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        ASSERT_EQ(tabs->currentIndex(), 0);
+        EXPECT_EQ(editor->data(1, c.setting), value);
+        if (c.setting == kTripPoint) {
+            EXPECT_EQ(editor->TripPointValue()->text(), value);
+        } else {
+            EXPECT_EQ(editor->ChannelMaxCurrent()->text(), value);
+        }
+        form.reset();
+        DeleteLaterNow();
+    }
+}
+
+// "No Signal Default" changed with the arrow keys: what is recorded is the button that shows
+// checked, and nothing when it ends where it began.
+TEST_F(PendingEdits, TheNoSignalButtonsRecordTheCheckedOne) {
+    struct Case {
+        const char* name;
+        std::vector<Qt::Key> keys;
+        QString held;
+    };
+    const Case cases[] = {
+        {"Down", {Qt::Key_Down}, QStringLiteral("Bottom")},
+        {"Down, then Up", {Qt::Key_Down, Qt::Key_Up}, QStringLiteral("Top")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumetControl* editor = OpenActive();
+        ASSERT_NE(editor, nullptr);
+        QTest::mouseClick(editor->AdvancedButton(), Qt::LeftButton);
+        QRadioButton* top = editor->ChannelNoSignalTopTrack();
+        QRadioButton* bottom = editor->ChannelNoSignalBottomTrack();
+        ASSERT_TRUE(top->isChecked());
+        top->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(top->hasFocus());
+        for (const Qt::Key key : c.keys) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+        }
+        // The focus leaves the buttons.
+        QTest::mouseClick(editor->ChannelMaxCurrent(), Qt::LeftButton);
+        ASSERT_TRUE(editor->ChannelMaxCurrent()->hasFocus());
+
+        EXPECT_EQ(editor->data(1, QStringLiteral("No Signal")), c.held);
+        EXPECT_EQ(bottom->isChecked(), c.held == QStringLiteral("Bottom"));
+        EXPECT_EQ(top->isChecked(), c.held == QStringLiteral("Top"));
+        SaveAs();
+        const std::vector<Line> records = SavedRecords();
+        if (c.held == QStringLiteral("Bottom")) {
+            EXPECT_EQ(records.back(), (Line{"LumetText", "1", "No Signal", "Top", "Bottom"}));
+        }
+        // Undone step by step, the buttons show what the document held at each step.
+        while (history().CanUndo()) {
+            history().Undo();
+        }
+        EXPECT_TRUE(top->isChecked());
+        form.reset();
+        DeleteLaterNow();
+    }
+}
+
+// Ctrl+Z while a segment's grip is dragged, on "All Channels", where the undo hides the segment's
+// track: the drag ends there as one recorded step, which the undo takes back; nothing is recorded
+// inside the undo, and the mouse released afterwards changes nothing.
+TEST_F(PendingEdits, CtrlZDuringAGripDragUndoesTheDragAsOneStep) {
+    LumetControl* editor = OpenActive();
+    ASSERT_NE(editor, nullptr);
+    Seed({{30, 2}});
+    history().Record(editor->MakeTextChange(1, kTripPoint, QStringLiteral("40")));
+    form->resize(1100, 900);
+    editor->TabStrip1()->setCurrentIndex(kAllChannelsTab);
+    QCoreApplication::processEvents();
+    LumetTrackElement* segment = editor->Channel(1, false)->GetTrack(1);
+    QWidget* grip = segment->Grip();
+    ASSERT_TRUE(grip->isVisible());
+    // Pressed through the window, which gives the segment the focus as a real press does.
+    const QPoint start = grip->rect().center();
+    QTest::mousePress(grip, Qt::LeftButton, {}, start);
+    ASSERT_TRUE(segment->isAncestorOf(QApplication::focusWidget()) || segment->hasFocus());
+    QTest::mouseMove(grip, start + QPoint(-40, 0));
+    const QString dragged = segment->TimeBox()->text();
+    ASSERT_NE(dragged, LumetTrackElement::FormatTime(2));
+    const int32_t length = history().Length();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(prompts.MessageTexts().empty()) << "no assertion, no question";
+    EXPECT_EQ(history().Length(), length + 1) << "the drag, recorded and undone";
+    EXPECT_TRUE(history().CanRedo());
+    EXPECT_EQ(editor->data(1, kTripPoint), QStringLiteral("40"));
+    EXPECT_EQ(segment->time(), 2.0);
+    EXPECT_EQ(segment->TimeBox()->text(), LumetTrackElement::FormatTime(2));
+    QTest::mouseMove(grip, start + QPoint(-60, 0));
+    QTest::mouseRelease(grip, Qt::LeftButton, {}, start + QPoint(-60, 0));
+    EXPECT_EQ(history().Length(), length + 1) << "the drag had ended";
+    EXPECT_EQ(segment->time(), 2.0);
+
+    Item("mnuEditRedo")->trigger();
+    EXPECT_EQ(segment->TimeBox()->text(), dragged);
+    SaveAs();
+    const std::vector<Line> records = SavedRecords();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back()[0], "LumetTime");
+    Channel1 expected{40, 100, {{30, segment->time()}}};
     ExpectReopened(expected);
 }
 

@@ -43,8 +43,9 @@ class StartupTest : public FrameTest {
         FrameTest::TearDown();
     }
 
-    // Runs the real program with these arguments while this process goes on handling its events;
-    // its exit code, or -1 when it did not end by itself.
+    // Runs the real program with these arguments while this process goes on handling its events, then
+    // lets what it handed over open (from the event loop); its exit code, or -1 when it did not end by
+    // itself.
     int RunProgram(const QStringList& arguments) {
         QProcess program;
         program.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -57,6 +58,7 @@ class StartupTest : public FrameTest {
             program.waitForFinished();
             return -1;
         }
+        QCoreApplication::sendPostedEvents();
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     }
 };
@@ -162,8 +164,11 @@ TEST_F(StartupTest, CopyDataOpensOnlyTaggedNonEmptyPaths) {
     MainForm* window = Startup::GlobalMainForm();
     Startup::HandleCopyData(101, document.toUtf8());
     Startup::HandleCopyData(Startup::kOpenDocumentTag, QByteArray());
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(window->RecentFiles()->Count(), 0);
     Startup::HandleCopyData(Startup::kOpenDocumentTag, document.toUtf8());
+    EXPECT_EQ(window->RecentFiles()->Count(), 0) << "never inside the call";
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(window->historyObject()->savePath(), document);
 }
 
@@ -192,8 +197,9 @@ TEST_F(StartupTest, DocumentsHandedOverDuringADeviceCommandOpenAfterIt) {
     EXPECT_EQ(window->RecentFiles()->filename(2), first);
     EXPECT_EQ(window->historyObject()->savePath(), second);
 
-    // Without a command a hand-over opens at once.
+    // Without a command a hand-over opens from the event loop.
     Startup::HandleCopyData(Startup::kOpenDocumentTag, first.toUtf8());
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(window->historyObject()->savePath(), first);
 }
 

@@ -5,12 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
+#include <QSlider>
+#include <functional>
 #include <memory>
 
+#include "app/core/persistent_picture.h"
 #include "app/history/qv_io.h"
 #include "app/lighting_editor/editor/lumet_records.h"
 #include "app/lighting_editor/editor/tests/lumet_fixture.h"
@@ -265,6 +272,124 @@ TEST_F(LumetLimitsTest, APictureThatWouldMakeTheDocumentUnsaveableIsRefused) {
     EXPECT_EQ(reopened->Simulator()->Changes(0, QStringLiteral("Sim Background Image")), thirdText);
     reopened->historyObject()->Undo(true);
     EXPECT_EQ(reopened->Simulator()->Changes(0, QStringLiteral("Sim Background Image")), firstText);
+}
+
+// Every kind of edit the editor records passes the history's one check: with the document file
+// full, each is refused with the message and leaves the screen showing the document (the box its
+// stored value, the slider and the radio buttons where they were, the segment its brightness and
+// width, the track its segments); the document saves and reopens as it was.
+TEST_F(LumetLimitsTest, EveryEditIsRefusedOnceTheDocumentFileIsFull) {
+    lumettest::AppendSegments(editor, 1, false, {{50, 1}, {20, 0.5}, {80, 2}});
+    ShowTab(0);
+    editor->AdvancedButton()->click();
+    const auto leave = [](QWidget* control) {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(control, &out);
+    };
+    const auto type = [&](QLineEdit* box, const char* text) {
+        box->setText(QString::fromLatin1(text));
+        leave(box);
+    };
+    LumetTrackElement* second = Track(1)->GetTrack(2);
+    const int secondWidth = second->width();
+    struct Case {
+        const char* name;
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        {"Max Current", [&] { type(editor->ChannelMaxCurrent(), "150"); }},
+        {"Trip Point box", [&] { type(editor->TripPointValue(), "70"); }},
+        {"Trip Point slider",
+         [&] {
+             editor->TripPointSlider()->setValue(20);
+             leave(editor->TripPointSlider());
+         }},
+        {"Hysteresis", [&] { type(editor->ChannelHysteresis(), "7"); }},
+        {"Turn Off Point", [&] { type(editor->ChannelTurnOffPoint(), "9"); }},
+        {"No Signal Default",
+         [&] {
+             editor->ChannelNoSignalBottomTrack()->setChecked(true);
+             leave(editor->ChannelNoSignalBottomTrack());
+         }},
+        {"Light Color",
+         [&] {
+             prompts.AnswerColor(QColor(0, 0, 255));
+             editor->ChangeLightColorButton()->click();
+         }},
+        {"brightness", [&] { type(second->BrightnessBox(), "70"); }},
+        {"time", [&] { type(second->TimeBox(), "2.25"); }},
+        {"Delete",
+         [&] {
+             Select(1, {2});
+             editor->DeleteButton()->click();
+         }},
+        {"Cut",
+         [&] {
+             Select(1, {1, 3});
+             editor->Clipboard_Cut();
+         }},
+    };
+    // No line left for one more record.
+    history().SetFileLimits(QVIOWriter::kMaxBytes, history().Length() + 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select(1, {1});
+        State before = StateOf(editor);
+        prompts.Clear();
+        c.edit();
+        EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{kTooLarge});
+        State after = StateOf(editor);
+        before.selectedSegment = after.selectedSegment = 0;  // the case chose its own selection
+        EXPECT_TRUE(after == before);
+        EXPECT_EQ(editor->ChannelMaxCurrent()->text(), QStringLiteral("100"));
+        EXPECT_EQ(editor->TripPointValue()->text(), QStringLiteral("50"));
+        EXPECT_EQ(editor->TripPointSlider()->value(), 50);
+        EXPECT_EQ(editor->ChannelHysteresis()->text(), editor->data(1, QStringLiteral("Hysteresis")));
+        EXPECT_EQ(editor->ChannelTurnOffPoint()->text(), editor->data(1, QStringLiteral("Turn Off Point")));
+        EXPECT_TRUE(editor->ChannelNoSignalTopTrack()->isChecked());
+        EXPECT_EQ(editor->ChannelLightColorSample()->palette().color(QPalette::Window),
+                  QColor(255, 255, 255));
+        EXPECT_EQ(second->BrightnessBox()->text(), QStringLiteral("20"));
+        EXPECT_EQ(second->TimeBox()->text(), LumetTrackElement::FormatTime(0.5));
+        EXPECT_EQ(second->width(), secondWidth);
+    }
+    history().SetFileLimits(QVIOWriter::kMaxBytes, QVIOWriter::kMaxLines);
+    ExpectReopensEqual("full.lumet");
+}
+
+// A light dragged to a new place in a full document goes back to where the document keeps it, on
+// the screen and in the document saved and opened again.
+TEST_F(LumetLimitsTest, ARefusedLightDragPutsTheLightBack) {
+    LumetSimulatorControl* view = editor->Simulator();
+    ShowTab(kSimulatorTab);
+    PersistentPicture* light = view->LightPicture(1);
+    ASSERT_NE(light, nullptr);
+    const QPoint place = light->pos();
+    const QString kept = view->Changes(1, QStringLiteral("Sim Light Position"));
+    history().SetFileLimits(QVIOWriter::kMaxBytes, history().Length() + 1);
+    const auto drag = [light] {
+        const auto send = [light](QEvent::Type type, QPoint at, Qt::MouseButton button,
+                                  Qt::MouseButtons held) {
+            QMouseEvent event(type, at, light->mapToGlobal(at), button, held, Qt::NoModifier);
+            QApplication::sendEvent(light, &event);
+        };
+        send(QEvent::MouseButtonPress, {5, 6}, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, {35, 26}, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, {5, 6}, Qt::LeftButton, Qt::NoButton);
+    };
+    drag();
+    EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{kTooLarge});
+    EXPECT_EQ(light->pos(), place);
+    EXPECT_EQ(view->Changes(1, QStringLiteral("Sim Light Position")), kept);
+    EXPECT_EQ(history().Length(), 0);
+
+    // With room again the same drag is kept.
+    history().SetFileLimits(QVIOWriter::kMaxBytes, QVIOWriter::kMaxLines);
+    prompts.Clear();
+    drag();
+    EXPECT_TRUE(prompts.MessageTexts().empty());
+    EXPECT_NE(light->pos(), place);
+    ExpectReopensEqual("dragged.lumet");
 }
 
 }  // namespace

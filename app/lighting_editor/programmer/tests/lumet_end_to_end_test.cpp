@@ -3,10 +3,10 @@
 // end request.
 
 #include <QCoreApplication>
-#include <QSignalSpy>
 #include <chrono>
 #include <thread>
 
+#include "app/core/top_level.h"
 #include "app/history/history.h"
 #include "app/lighting_editor/programmer/lumet_device_commands.h"
 #include "app/lighting_editor/programmer/tests/programmer_fixture.h"
@@ -138,7 +138,7 @@ TEST_F(EndToEnd, TheRunSendsTheProgramAsItWasWhenItStarted) {
         LumetProgramTracks given = program;
         bool runningWhenDrawn = false;
         qvtest::AtFirstEvent<LumetProgramming> drawn(QEvent::Show, [&] {
-            runningWhenDrawn = QVComm::CommLink().CommandRunning();
+            runningWhenDrawn = !TopLevel::AtTopLevel();
             if (fromView) {
                 view.track(1)->AddTrack(2.5, 100);
             } else {
@@ -150,7 +150,6 @@ TEST_F(EndToEnd, TheRunSendsTheProgramAsItWasWhenItStarted) {
                 values->fill(10);
             }
         });
-        QSignalSpy ended(&QVComm::CommLink(), &QVCommLink::CommandsEnded);
         if (fromView) {
             commands.ProgramController(form.get(), view, settings.tripPoints, settings.hysteresis,
                                        settings.maxCurrents, settings.noSignalTracks, settings.turnOffPoints);
@@ -160,8 +159,7 @@ TEST_F(EndToEnd, TheRunSendsTheProgramAsItWasWhenItStarted) {
         }
         ASSERT_TRUE(drawn.Ran());
         EXPECT_TRUE(runningWhenDrawn);
-        EXPECT_FALSE(QVComm::CommLink().CommandRunning());
-        EXPECT_EQ(ended.count(), 1);
+        EXPECT_TRUE(TopLevel::AtTopLevel());
         ExpectOutcome(LastWindow(), QStringLiteral("Programming complete."));
         const Expected expected(program, started);
         EXPECT_EQ(ProgrammerRequests(), expected.Requests());

@@ -1,0 +1,340 @@
+// A later start of the program hands its document to the running one while that one shows a dialog
+// or a question. The document opens only once the action that showed it has ended: the user's own
+// action finishes with the user's document (saved where the user chose, undone as asked), no prompt
+// is stacked on another, and the handed-over document opens afterwards, after its own save prompt
+// when the open one has changes. The later instance is the real program; it is started while the
+// prompt is open and served by the events the prompt's own event loop takes.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QPushButton>
+#include <QTabBar>
+#include <QtTest/QTest>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "app/shell/mru_list.h"
+#include "app/shell/startup.h"
+#include "app/shell/tests/lumet_window_fixture.h"
+
+namespace frametest {
+namespace {
+
+using lumettest::Line;
+
+const QString kSavePrompt = QStringLiteral("Changes have been made. Would you like to save them?");
+const QString kTripPoint = QStringLiteral("Trip Point");
+
+class HandOverDuringPrompts : public LumetInMainWindow {
+  protected:
+    void SetUp() override {
+        LumetInMainWindow::SetUp();
+        first_ = Document("first.lumet", 1);
+        second_ = Document("second.lumet", 2);
+        third_ = Document("third.lumet", 3);
+        mine_ = Path("mine.lumet");
+    }
+
+    void TearDown() override {
+        prompts.OnShown({});
+        if (MainForm* window = Startup::GlobalMainForm()) {
+            prompts.AnswerMessage(QMessageBox::No);
+            window->close();
+        }
+        DeleteLaterNow();
+        LumetInMainWindow::TearDown();
+    }
+
+    QString Path(const char* name) const { return QString::fromStdString((Home() / name).string()); }
+
+    // A document of `segments` segments on channel 1's top track.
+    QString Document(const char* name, int segments) {
+        Line insert{"LumetTrackInsert", "1", "0"};
+        for (int i = 1; i <= segments; ++i) {
+            insert.insert(insert.end(), {std::to_string(i), "50", "1"});
+        }
+        const QString path = Path(name);
+        lumettest::WriteLines(path, {{"Lumet", "1", "1", "0", "1"}, insert});
+        return path;
+    }
+
+    // The real program started from this process with `documents`, one after another, while the
+    // prompt that called this is open: it runs the event loop as a dialog does.
+    static void HandOver(const std::vector<QString>& documents) {
+        for (const QString& document : documents) {
+            QProcess later;
+            later.setProcessChannelMode(QProcess::ForwardedChannels);
+            later.start(QString::fromStdString((qvtest::BinDir() / "Lumet").string()), {document});
+            ASSERT_TRUE(later.waitForStarted(-1));
+            while (later.state() != QProcess::NotRunning) {
+                later.waitForFinished(10);
+                QCoreApplication::processEvents();
+            }
+            EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(later.exitCode(), 0);
+        }
+    }
+
+    // The running program, started as the first instance with first_.
+    MainForm* StartWithFirst() {
+        EXPECT_TRUE(Startup::Main(QStringLiteral("\"") + first_ + QStringLiteral("\""), factory_));
+        MainForm* window = Startup::GlobalMainForm();
+        EXPECT_NE(window, nullptr);
+        if (window != nullptr) {
+            window->UpdateTimer()->stop();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+            EXPECT_EQ(HistoryOf(window).savePath(), first_);
+        }
+        return window;
+    }
+
+    static LumetControl* EditorOf(MainForm* window) { return qobject_cast<LumetControl*>(window->UI()); }
+    static History& HistoryOf(MainForm* window) { return *EditorOf(window)->historyObject(); }
+    static int32_t Segments(MainForm* window) { return EditorOf(window)->Channel(1, false)->GetTrackCount(); }
+
+    // A change the user makes: one more segment on channel 1's top track.
+    static void AddASegment(MainForm* window) {
+        LumetControl* editor = EditorOf(window);
+        editor->TabStrip1()->setCurrentIndex(0);
+        editor->Tracks()->SetSelectedIndex(1);
+        QTest::mouseClick(editor->AddButton(), Qt::LeftButton);
+        ASSERT_TRUE(HistoryOf(window).SaveDirty());
+    }
+
+    // Hands documents over at the `at`-th prompt shown (0-based) and records, for every prompt,
+    // whether it was shown while another was still open.
+    void HandOverAtPrompt(size_t at, std::vector<QString> documents) {
+        prompts.OnShown([this, at, documents](const ShownPrompt&) {
+            stacked_.push_back(open_);
+            if (prompts.Shown().size() - 1 == at) {
+                open_ = true;
+                HandOver(documents);
+                open_ = false;
+            }
+        });
+    }
+
+    // What the user saw: no prompt over another, no failed assertion.
+    void ExpectOnePromptAtATime() {
+        EXPECT_EQ(std::count(stacked_.begin(), stacked_.end(), true), 0) << "a prompt over another";
+        for (const QString& text : prompts.MessageTexts()) {
+            EXPECT_FALSE(text.startsWith(QStringLiteral("Assertion failed"))) << text.toStdString();
+        }
+    }
+
+    // After the action, the handed-over documents open from the event loop.
+    static void Settle() { QCoreApplication::sendPostedEvents(); }
+
+    static std::vector<QString> Recent(MainForm* window) {
+        std::vector<QString> files;
+        for (int i = 1; i <= window->RecentFiles()->Count(); ++i) {
+            files.push_back(window->RecentFiles()->filename(i));
+        }
+        return files;
+    }
+
+    static int SegmentsSaved(const QString& path) {
+        const std::vector<Line> lines = lumettest::ReadLines(path);
+        int segments = 0;
+        for (size_t i = 1; i < lines.size(); ++i) {
+            if (lines[i][0] == "LumetTrackInsert") {
+                segments += static_cast<int>(lines[i].size() - 3) / 3;
+            }
+        }
+        return segments;
+    }
+
+    QString first_, second_, third_, mine_;
+    std::vector<bool> stacked_;
+    bool open_ = false;
+};
+
+// The dialogs of the File menu: what the user chose in the dialog is done with the user's document,
+// and the handed-over one opens after.
+TEST_F(HandOverDuringPrompts, TheFileDialogsFinishWithTheUsersDocument) {
+    MainForm* window = StartWithFirst();
+    ASSERT_NE(window, nullptr);
+
+    // Save As: the file holds the two segments the user made, not the handed-over document.
+    AddASegment(window);
+    prompts.AnswerFile(FileAnswer{mine_, 1});
+    HandOverAtPrompt(0, {second_});
+    window->MenuItem(QStringLiteral("mnuFileSaveAs"))->trigger();
+    EXPECT_EQ(SegmentsSaved(mine_), 2);
+    EXPECT_EQ(HistoryOf(window).savePath(), mine_) << "nothing opened inside the dialog";
+    Settle();
+    EXPECT_EQ(HistoryOf(window).savePath(), second_);
+    EXPECT_EQ(Segments(window), 2);
+    EXPECT_EQ(Recent(window), (std::vector<QString>{second_, mine_})) << "Save As renamed the first";
+    EXPECT_EQ(prompts.Shown().size(), 1u) << "the saved document is replaced without a question";
+    ExpectOnePromptAtATime();
+
+    // Open: the file the user chose opens, then the handed-over one.
+    prompts.Clear();
+    stacked_.clear();
+    prompts.AnswerFile(FileAnswer{third_, 1});
+    HandOverAtPrompt(0, {first_});
+    window->MenuItem(QStringLiteral("mnuFileOpen"))->trigger();
+    EXPECT_EQ(HistoryOf(window).savePath(), third_);
+    Settle();
+    EXPECT_EQ(HistoryOf(window).savePath(), first_);
+    EXPECT_EQ(Segments(window), 1);
+    EXPECT_EQ(Recent(window), (std::vector<QString>{first_, third_, second_, mine_}));
+    ExpectOnePromptAtATime();
+}
+
+// The save prompts: of closing the window, of File > Open and of a recent file. Each is answered
+// once; the handed-over document asks its own question after it when the document still has changes.
+TEST_F(HandOverDuringPrompts, ASavePromptIsAnsweredBeforeTheHandedOverDocumentAsksItsOwn) {
+    struct Case {
+        const char* name;
+        std::function<void(MainForm*)> action;
+        // The answers of the action's prompts, then of the handed-over document's.
+        std::function<void()> answers;
+        std::vector<ShownPrompt::Kind> shown;
+        QString savedAs;  // where the user's document went, if it was saved
+    };
+    const Case cases[] = {
+        {"closing the window, cancelled",
+         [](MainForm* window) { window->close(); },
+         [this] {
+             prompts.AnswerMessage(QMessageBox::Cancel);
+             prompts.AnswerMessage(QMessageBox::Yes);
+             prompts.AnswerFile(FileAnswer{mine_, 1});
+         },
+         {ShownPrompt::Kind::Message, ShownPrompt::Kind::Message, ShownPrompt::Kind::SaveFile},
+         mine_},
+        {"File > Open's save prompt",
+         [](MainForm* window) { window->MenuItem(QStringLiteral("mnuFileOpen"))->trigger(); },
+         [this] {
+             prompts.AnswerMessage(QMessageBox::Yes);
+             prompts.AnswerFile(FileAnswer{mine_, 1});
+             prompts.AnswerFile(FileAnswer{third_, 1});
+         },
+         {ShownPrompt::Kind::Message, ShownPrompt::Kind::SaveFile, ShownPrompt::Kind::OpenFile},
+         mine_},
+        {"a recent file's save prompt",
+         [](MainForm* window) { window->MenuItem(QStringLiteral("mnuFileMRU_1"))->trigger(); },
+         [this] { prompts.AnswerMessage(QMessageBox::No); },
+         {ShownPrompt::Kind::Message},
+         QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainForm* window = StartWithFirst();
+        ASSERT_NE(window, nullptr);
+        AddASegment(window);
+        stacked_.clear();
+        c.answers();
+        HandOverAtPrompt(0, {second_});
+        c.action(window);
+        Settle();
+        ASSERT_EQ(Startup::GlobalMainForm(), window);
+        std::vector<ShownPrompt::Kind> shown;
+        for (const ShownPrompt& prompt : prompts.Shown()) {
+            shown.push_back(prompt.kind);
+        }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(prompts.Shown()[0].message.text, kSavePrompt);
+        ExpectOnePromptAtATime();
+        if (!c.savedAs.isEmpty()) {
+            EXPECT_EQ(SegmentsSaved(c.savedAs), 2) << "the user's document";
+        }
+        EXPECT_EQ(HistoryOf(window).savePath(), second_) << "the handed-over document is open last";
+        EXPECT_EQ(Segments(window), 2);
+        EXPECT_FALSE(HistoryOf(window).SaveDirty());
+        EXPECT_EQ(Recent(window).front(), second_);
+
+        prompts.OnShown({});
+        prompts.Clear();
+        window->close();
+        DeleteLaterNow();
+        ASSERT_EQ(Startup::GlobalMainForm(), nullptr);
+        std::filesystem::remove(mine_.toStdString());
+    }
+}
+
+// Closed by the answer to its save prompt, the window opens nothing of what was handed over meanwhile.
+TEST_F(HandOverDuringPrompts, AWindowClosedMeanwhileOpensNothing) {
+    MainForm* window = StartWithFirst();
+    ASSERT_NE(window, nullptr);
+    AddASegment(window);
+    prompts.AnswerMessage(QMessageBox::No);
+    HandOverAtPrompt(0, {second_});
+    window->close();
+    Settle();
+    DeleteLaterNow();
+    EXPECT_EQ(Startup::GlobalMainForm(), nullptr);
+    EXPECT_EQ(prompts.Shown().size(), 1u);
+    ExpectOnePromptAtATime();
+}
+
+// Two documents handed over during one prompt open after it in the order they came, each after its
+// own save prompt; the last one asked for is the one left open.
+TEST_F(HandOverDuringPrompts, DocumentsHandedOverDuringOnePromptOpenInTheirOrder) {
+    MainForm* window = StartWithFirst();
+    ASSERT_NE(window, nullptr);
+    AddASegment(window);
+    prompts.AnswerFile(std::nullopt);        // Save As, cancelled: the changes stay
+    prompts.AnswerMessage(QMessageBox::No);  // second's save prompt
+    HandOverAtPrompt(0, {second_, third_});
+    window->MenuItem(QStringLiteral("mnuFileSaveAs"))->trigger();
+    EXPECT_EQ(HistoryOf(window).savePath(), first_);
+    Settle();
+    ASSERT_EQ(prompts.Shown().size(), 2u) << "third replaces a document without changes";
+    EXPECT_EQ(prompts.Shown()[1].message.text, kSavePrompt);
+    ExpectOnePromptAtATime();
+    EXPECT_EQ(HistoryOf(window).savePath(), third_);
+    EXPECT_EQ(Segments(window), 3);
+    EXPECT_EQ(Recent(window), (std::vector<QString>{third_, second_, first_}));
+}
+
+// Edit > Undo of a change made on another channel asks to switch channels; a document handed over
+// while the question is open opens after the undo, which undoes what the user asked and leaves the
+// history whole: saved, the file holds every record; opened again, Redo brings the change back.
+TEST_F(HandOverDuringPrompts, TheUndoQuestionFinishesTheUndoFirst) {
+    MainForm* window = StartWithFirst();
+    ASSERT_NE(window, nullptr);
+    LumetControl* editor = EditorOf(window);
+    editor->TabStrip1()->setCurrentIndex(1);
+    History& history = HistoryOf(window);
+    ASSERT_TRUE(history.Record(editor->MakeTextChange(2, kTripPoint, QStringLiteral("30"))));
+    editor->TabStrip1()->setCurrentIndex(0);
+
+    prompts.AnswerMessage(QMessageBox::Yes);  // Switch Channels
+    prompts.AnswerMessage(QMessageBox::Yes);  // the handed-over document's save prompt
+    prompts.AnswerFile(FileAnswer{mine_, 1});
+    HandOverAtPrompt(0, {second_});
+    window->MenuItem(QStringLiteral("mnuEditUndo"))->trigger();
+    EXPECT_EQ(editor->data(2, kTripPoint), QStringLiteral("50")) << "undone";
+    EXPECT_EQ(editor->TabStrip1()->currentIndex(), 1);
+    EXPECT_EQ(history.Length(), 2);
+    EXPECT_TRUE(history.CanRedo());
+    EXPECT_EQ(history.savePath(), first_);
+    Settle();
+    ASSERT_EQ(prompts.Shown().size(), 3u);
+    EXPECT_EQ(prompts.Shown()[0].message.title, QStringLiteral("Switch Channels"));
+    EXPECT_EQ(prompts.Shown()[1].message.text, kSavePrompt);
+    ExpectOnePromptAtATime();
+    EXPECT_EQ(HistoryOf(window).savePath(), second_);
+    EXPECT_EQ(Recent(window).front(), second_);
+
+    const std::vector<Line> saved = lumettest::ReadLines(mine_);
+    ASSERT_EQ(saved.size(), 3u);
+    EXPECT_EQ(saved[0], (Line{"Lumet", "2", "1", "0", "1"}));
+    EXPECT_EQ(saved[2], (Line{"LumetText", "2", "Trip Point", "50", "30"}));
+
+    prompts.Clear();
+    window->MenuItem(QStringLiteral("mnuFileMRU_2"))->trigger();
+    ASSERT_EQ(HistoryOf(window).savePath(), mine_);
+    EditorOf(window)->TabStrip1()->setCurrentIndex(1);
+    window->MenuItem(QStringLiteral("mnuEditRedo"))->trigger();
+    EXPECT_EQ(EditorOf(window)->data(2, kTripPoint), QStringLiteral("30"));
+    EXPECT_FALSE(HistoryOf(window).CanRedo());
+    ExpectOnePromptAtATime();
+}
+
+}  // namespace
+}  // namespace frametest
