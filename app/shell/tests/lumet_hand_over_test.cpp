@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <filesystem>
@@ -334,6 +338,55 @@ TEST_F(HandOverDuringPrompts, TheUndoQuestionFinishesTheUndoFirst) {
     EXPECT_EQ(EditorOf(window)->data(2, kTripPoint), QStringLiteral("30"));
     EXPECT_FALSE(HistoryOf(window).CanRedo());
     ExpectOnePromptAtATime();
+}
+
+// The same with the program's real message boxes, whose own event loop serves the later instance:
+// the close prompt is cancelled, then the handed-over document asks its own question in a box of its
+// own, never over the first.
+TEST_F(HandOverDuringPrompts, RealMessageBoxesComeOneAfterTheOther) {
+    MainForm* window = StartWithFirst();
+    ASSERT_NE(window, nullptr);
+    AddASegment(window);
+    QtPromptService real;
+    const ScopedPromptService installed(real);
+
+    const std::vector<QMessageBox::StandardButton> answers = {QMessageBox::Cancel, QMessageBox::No};
+    std::vector<QString> seen;
+    int mostBoxesAtOnce = 0;
+    QPointer<QMessageBox> answered;
+    QTimer answering;
+    answering.setInterval(10);
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        int boxes = 0;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            boxes += qobject_cast<QMessageBox*>(top) != nullptr && top->isVisible() ? 1 : 0;
+        }
+        mostBoxesAtOnce = std::max(mostBoxesAtOnce, boxes);
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || box == answered || seen.size() >= answers.size()) {
+            return;
+        }
+        answered = box;
+        seen.push_back(box->text());
+        if (seen.size() == 1) {
+            HandOver({second_});
+        }
+        box->button(answers[seen.size() - 1])->click();
+    });
+    answering.start();
+    window->close();
+    ASSERT_EQ(Startup::GlobalMainForm(), window) << "cancelled";
+    EXPECT_EQ(HistoryOf(window).savePath(), first_) << "nothing opened inside the box";
+    // The handed-over document's box is answered from the timer, in the event loop.
+    while (HistoryOf(window).savePath() != second_ && seen.size() < answers.size()) {
+        QTest::qWait(10);
+    }
+    QCoreApplication::sendPostedEvents();
+    answering.stop();
+    EXPECT_EQ(seen, (std::vector<QString>{kSavePrompt, kSavePrompt}));
+    EXPECT_EQ(mostBoxesAtOnce, 1);
+    EXPECT_EQ(Segments(window), 2);
+    EXPECT_FALSE(HistoryOf(window).SaveDirty());
 }
 
 }  // namespace

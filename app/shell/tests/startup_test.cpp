@@ -1,4 +1,5 @@
 #include <QEventLoop>
+#include <QMenu>
 #include <QProcess>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -201,6 +202,26 @@ TEST_F(StartupTest, DocumentsHandedOverDuringADeviceCommandOpenAfterIt) {
     Startup::HandleCopyData(Startup::kOpenDocumentTag, first.toUtf8());
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(window->historyObject()->savePath(), first);
+}
+
+// While a menu is open the document waits too, and opens once it has closed.
+TEST_F(StartupTest, ADocumentHandedOverWhileAMenuIsOpenOpensWhenItCloses) {
+    const QString document = SaveDocument("menu.Wyndle");
+    ASSERT_TRUE(Startup::Main(QString(), editors.factory()));
+    MainForm* window = Startup::GlobalMainForm();
+    window->UpdateTimer()->stop();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QMenu* file = window->Menu(QStringLiteral("mnuFile"));
+    file->popup(window->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+    EXPECT_EQ(RunProgram({document}), 0);
+    QTest::qWait(100);
+    EXPECT_EQ(window->RecentFiles()->Count(), 0) << "nothing opens under the open menu";
+    file->close();
+    while (window->RecentFiles()->Count() == 0) {
+        QTest::qWait(10);
+    }
+    EXPECT_EQ(window->historyObject()->savePath(), document);
 }
 
 TEST_F(StartupTest, ShutdownStartsTheRestartProgramFromTheProgramsFolderOnly) {
