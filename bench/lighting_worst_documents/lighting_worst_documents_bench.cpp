@@ -403,6 +403,7 @@ int OpenSaveReopen(const QString& source, const Bzip2Floor& floor) {
     const bool saved = opened && editor->historyObject()->SaveHistoryAs();
     const auto saveEnd = std::chrono::steady_clock::now();
     const double saveCpuEnd = OwnCpuSeconds();
+    const double savePeak = PeakMegabytes();
     // The document is left as a user leaves it, with a segment in the focus (not timed).
     FocusSegment(editor, 1);
     const auto reopenStart = std::chrono::steady_clock::now();
@@ -420,8 +421,9 @@ int OpenSaveReopen(const QString& source, const Bzip2Floor& floor) {
     }
     const Timing open{Seconds(openEnd - openStart), openCpuEnd - openCpuStart};
     const Timing save{Seconds(saveEnd - openEnd), saveCpuEnd - openCpuEnd};
-    std::printf("  %d blocks; reopen %.3f s; peak memory after the first open %.0f MB\n",
-                editor->Tracks()->BlockCount(), Seconds(reopenEnd - reopenStart), openPeak);
+    std::printf(
+        "  %d blocks; reopen %.3f s; peak memory after the first open %.0f MB, after the save %.0f MB\n",
+        editor->Tracks()->BlockCount(), Seconds(reopenEnd - reopenStart), openPeak, savePeak);
     std::printf("  open %s\n  save %s\n", Against(open, floor.decompress, "bzip2 -d").c_str(),
                 Against(save, floor.compress, "bzip2 -9").c_str());
     std::fflush(stdout);
