@@ -146,6 +146,8 @@ void QVIOWriter::WriteArray(const QString& prefix, const QStringList& args) {
         SetArgument(index++, argument);
     }
     QVLib::SerWriteAddLine();
+    // The store has the line now: its arguments (a picture's text) are not held on to through the save.
+    QVLib::SerLineClear();
 }
 
 int32_t QVIOWriter::Save(const QString& path) {

@@ -5,9 +5,15 @@
 // small one, and pasting, undoing and redoing 50 and 100 segments in a 5,000-segment track, both in
 // the track as the editor built it and after the document was saved and reopened.
 //
+// The bzip2 command on the same bytes is the floor of an opening (`bzip2 -d` of the document) and of a
+// saving (`bzip2 -9` of its decompressed bytes): each document's open and save are printed as ratios
+// to it, timed in the same run, so that a loaded machine weighs on both alike. The documents with
+// pictures print the memory the pictures themselves take beside the peak.
+//
 // Run it from the build's bin folder: QT_QPA_PLATFORM=offscreen bin/lighting_worst_documents_bench
 // (optionally followed by the names of the documents and cases to run).
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,10 +24,17 @@
 #include <QPainter>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -135,9 +148,95 @@ Lines ThreePictures() {
     return WithHeader(std::move(records));
 }
 
+// A seeded diamond-square plasma of (2^levels + 1)^2 points, from -1 to 1: gradients at every scale,
+// halving roughly in amplitude from one scale to the next, as in a photo of a real scene.
+std::vector<float> Plasma(int levels, uint32_t seed) {
+    const int n = (1 << levels) + 1;
+    std::vector<float> field(static_cast<size_t>(n) * n);
+    const auto at = [&](int x, int y) -> float& { return field[static_cast<size_t>(y) * n + x]; };
+    std::mt19937 random(seed);
+    const auto offset = [&](float amplitude) {
+        return amplitude * (static_cast<float>(random()) / 2147483648.0f - 1.0f);
+    };
+    at(0, 0) = offset(1);
+    at(n - 1, 0) = offset(1);
+    at(0, n - 1) = offset(1);
+    at(n - 1, n - 1) = offset(1);
+    float amplitude = 1;
+    for (int step = n - 1; step > 1; step /= 2, amplitude *= 0.55f) {
+        const int half = step / 2;
+        for (int y = half; y < n; y += step) {
+            for (int x = half; x < n; x += step) {
+                at(x, y) = (at(x - half, y - half) + at(x + half, y - half) + at(x - half, y + half) +
+                            at(x + half, y + half)) /
+                               4 +
+                           offset(amplitude);
+            }
+        }
+        for (int y = 0; y < n; y += half) {
+            for (int x = (y / half) % 2 == 0 ? half : 0; x < n; x += step) {
+                float sum = 0;
+                int count = 0;
+                for (const auto& [dx, dy] : {std::pair{-half, 0}, {half, 0}, {0, -half}, {0, half}}) {
+                    if (x + dx >= 0 && x + dx < n && y + dy >= 0 && y + dy < n) {
+                        sum += at(x + dx, y + dy);
+                        ++count;
+                    }
+                }
+                at(x, y) = sum / static_cast<float>(count) + offset(amplitude);
+            }
+        }
+    }
+    return field;
+}
+
+// A picture like a phone photo: each colour a plasma of its own, stretched over the whole range,
+// with a little noise on every pixel, as a camera's sensor leaves it. The same picture every run.
+QImage Photo(int width, int height) {
+    constexpr int kLevels = 12;  // 4097 points a side, more than any picture the simulator takes
+    QImage image(width, height, QImage::Format_RGB32);
+    std::vector<uint8_t> channels[3];
+    for (int c = 0; c < 3; ++c) {
+        const std::vector<float> field = Plasma(kLevels, 17 + static_cast<uint32_t>(c));
+        const auto [low, high] = std::minmax_element(field.begin(), field.end());
+        channels[c].resize(static_cast<size_t>(width) * height);
+        const int n = (1 << kLevels) + 1;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const float v = (field[static_cast<size_t>(y) * n + x] - *low) / (*high - *low);
+                channels[c][static_cast<size_t>(y) * width + x] =
+                    static_cast<uint8_t>(std::lround(v * 247) + 4);
+            }
+        }
+    }
+    std::mt19937 noise(5);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const size_t i = static_cast<size_t>(y) * width + x;
+            const uint32_t bits = noise();
+            // -4 to 3 on each colour.
+            const auto grain = [&](int c) {
+                return channels[c][i] + static_cast<int>((bits >> (8 * c)) & 7) - 4;
+            };
+            row[x] = qRgb(grain(0), grain(1), grain(2));
+        }
+    }
+    return image;
+}
+
+// The background as a photo-like picture.
+Lines OnePhoto(int width, int height) {
+    return WithHeader(
+        {{QStringLiteral("LumetText"), QStringLiteral("0"), QStringLiteral("Sim Background Image"), QString(),
+          LumetSimulatorControl::PictureText(Photo(width, height))}});
+}
+
 struct Document {
     const char* name;
     std::function<Lines()> make;
+    // The sizes of the pictures the document shows once opened.
+    std::vector<QSize> pictures = {};
 };
 
 const std::vector<Document>& Documents() {
@@ -147,10 +246,24 @@ const std::vector<Document>& Documents() {
         {"insert-remove-pairs", InsertRemovePairs},
         {"colour-changes", ColourChanges},
         {"time-changes", TimeChanges},
-        {"one-picture", OnePicture},
-        {"three-pictures", ThreePictures},
+        {"one-picture", OnePicture, {QSize(4095, 4095)}},
+        {"three-pictures", ThreePictures, {QSize(4095, 4095), QSize(4095, 4095), QSize(4095, 4095)}},
+        {"one-photo", [] { return OnePhoto(4095, 4095); }, {QSize(4095, 4095)}},
+        {"phone-photo", [] { return OnePhoto(4032, 3024); }, {QSize(4032, 3024)}},
     };
     return documents;
+}
+
+// What a shown picture takes in the editor: its image on the screen (four bytes a pixel) and its
+// record's text as the document keeps it (two bytes a character of Base64 of three bytes a pixel and a
+// five-byte header).
+double PictureMegabytes(const std::vector<QSize>& pictures) {
+    double bytes = 0;
+    for (const QSize& size : pictures) {
+        const double pixels = static_cast<double>(size.width()) * size.height();
+        bytes += 4 * pixels + 2 * std::ceil((5 + 3 * pixels) * 4 / 3);
+    }
+    return bytes / (1024.0 * 1024.0);
 }
 
 double Seconds(std::chrono::steady_clock::duration d) {
@@ -195,8 +308,84 @@ double PeakMegabytes() {
     return 0;
 }
 
-// Opens the file, saves it as a copy and opens the copy, in this process; prints the three times.
-int OpenSaveReopen(const QString& source) {
+// A step's wall-clock and CPU time.
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+double CpuSeconds(const struct rusage& usage) {
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The CPU time of this process so far, all its threads.
+double OwnCpuSeconds() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return CpuSeconds(usage);
+}
+
+// What the bzip2 command takes on a document's bytes: decompressing it (`-d`), and compressing those
+// bytes again (`-9`), each from a file to a file as an opening and a saving do.
+struct Bzip2Floor {
+    Timing decompress;
+    Timing compress;
+    bool sameBytes = false;  // -9 gives the document's bytes back
+};
+
+// bzip2 with option, from the file in to the file out; nothing when it fails.
+std::optional<Timing> RunBzip2(const char* option, const std::string& in, const std::string& out) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int input = open(in.c_str(), O_RDONLY | O_CLOEXEC);
+        const int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (input < 0 || output < 0 || dup2(input, 0) < 0 || dup2(output, 1) < 0) {
+            _exit(127);
+        }
+        execlp("bzip2", "bzip2", option, "-c", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    wait4(child, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return std::nullopt;
+    }
+    return Timing{Seconds(std::chrono::steady_clock::now() - start), CpuSeconds(usage)};
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::optional<Bzip2Floor> MeasureBzip2(const std::string& document) {
+    const std::string raw = document + ".raw";
+    const std::string again = document + ".again.bz2";
+    const std::optional<Timing> decompress = RunBzip2("-d", document, raw);
+    const std::optional<Timing> compress = decompress ? RunBzip2("-9", raw, again) : std::nullopt;
+    std::optional<Bzip2Floor> floor;
+    if (compress) {
+        floor = Bzip2Floor{*decompress, *compress, FileBytes(again) == FileBytes(document)};
+    }
+    std::filesystem::remove(raw);
+    std::filesystem::remove(again);
+    return floor;
+}
+
+// "2.345 s (CPU 2.301 s), 1.04 x bzip2 -d (CPU 1.03 x)"
+std::string Against(const Timing& own, const Timing& floor, const char* command) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%.3f s (CPU %.3f s), %.2f x %s (CPU %.2f x)", own.wall, own.cpu,
+                  own.wall / floor.wall, command, own.cpu / floor.cpu);
+    return text;
+}
+
+// Opens the file, saves it as a copy and opens the copy, in this process; prints the three times,
+// the first two against the bzip2 command's on the same bytes.
+int OpenSaveReopen(const QString& source, const Bzip2Floor& floor) {
     const QString copy = source + QStringLiteral(".copy.lumet");
     ScriptedPromptService prompts;
     ScopedPromptService usePrompts(prompts);
@@ -204,13 +393,17 @@ int OpenSaveReopen(const QString& source) {
     LumetControl* editor = host.editor;
 
     const auto openStart = std::chrono::steady_clock::now();
+    const double openCpuStart = OwnCpuSeconds();
     const bool opened = editor->historyObject()->OpenHistory(source);
     Settle();
     const auto openEnd = std::chrono::steady_clock::now();
+    const double openCpuEnd = OwnCpuSeconds();
     const double openPeak = PeakMegabytes();
     prompts.AnswerFile(FileAnswer{copy, 1});
     const bool saved = opened && editor->historyObject()->SaveHistoryAs();
     const auto saveEnd = std::chrono::steady_clock::now();
+    const double saveCpuEnd = OwnCpuSeconds();
+    const double savePeak = PeakMegabytes();
     // The document is left as a user leaves it, with a segment in the focus (not timed).
     FocusSegment(editor, 1);
     const auto reopenStart = std::chrono::steady_clock::now();
@@ -226,10 +419,13 @@ int OpenSaveReopen(const QString& source) {
         }
         return 1;
     }
+    const Timing open{Seconds(openEnd - openStart), openCpuEnd - openCpuStart};
+    const Timing save{Seconds(saveEnd - openEnd), saveCpuEnd - openCpuEnd};
     std::printf(
-        "  %d blocks; open %.3f s, save %.3f s, reopen %.3f s; peak memory after the first open %.0f MB\n",
-        editor->Tracks()->BlockCount(), Seconds(openEnd - openStart), Seconds(saveEnd - openEnd),
-        Seconds(reopenEnd - reopenStart), openPeak);
+        "  %d blocks; reopen %.3f s; peak memory after the first open %.0f MB, after the save %.0f MB\n",
+        editor->Tracks()->BlockCount(), Seconds(reopenEnd - reopenStart), openPeak, savePeak);
+    std::printf("  open %s\n  save %s\n", Against(open, floor.decompress, "bzip2 -d").c_str(),
+                Against(save, floor.compress, "bzip2 -9").c_str());
     std::fflush(stdout);
     return 0;
 }
@@ -391,9 +587,12 @@ const std::vector<Case>& Cases() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--open") == 0) {
-        QApplication app(argc, argv);
-        return OpenSaveReopen(QString::fromLocal8Bit(argv[2]));
+    if (argc == 7 && std::strcmp(argv[1], "--open") == 0) {
+        const Bzip2Floor floor{{std::atof(argv[3]), std::atof(argv[4])},
+                               {std::atof(argv[5]), std::atof(argv[6])}};
+        int one = 1;
+        QApplication app(one, argv);
+        return OpenSaveReopen(QString::fromLocal8Bit(argv[2]), floor);
     }
     if (argc == 4 && std::strcmp(argv[1], "--case") == 0) {
         QApplication app(argc, argv);
@@ -443,15 +642,33 @@ int main(int argc, char** argv) {
         std::printf("%s (%jd bytes):\n", document->name,
                     static_cast<intmax_t>(std::filesystem::file_size(path)));
         std::fflush(stdout);
+        const std::optional<Bzip2Floor> floor = MeasureBzip2(path);
+        if (!floor) {
+            std::printf("  the bzip2 command failed on it\n");
+            ++failures;
+            continue;
+        }
+        std::printf("  bzip2 -d %.3f s (CPU %.3f s), bzip2 -9 %.3f s (CPU %.3f s)%s\n",
+                    floor->decompress.wall, floor->decompress.cpu, floor->compress.wall, floor->compress.cpu,
+                    floor->sameBytes ? "" : "; bzip2 -9 does not give the document's bytes");
+        std::fflush(stdout);
+        const std::string figures[4] = {
+            std::to_string(floor->decompress.wall), std::to_string(floor->decompress.cpu),
+            std::to_string(floor->compress.wall), std::to_string(floor->compress.cpu)};
         const pid_t child = fork();
         if (child == 0) {
-            execl("/proc/self/exe", argv[0], "--open", path.c_str(), static_cast<char*>(nullptr));
+            execl("/proc/self/exe", argv[0], "--open", path.c_str(), figures[0].c_str(), figures[1].c_str(),
+                  figures[2].c_str(), figures[3].c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         int status = 0;
         struct rusage usage {};
         wait4(child, &status, 0, &usage);
-        std::printf("  peak memory %.0f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+        std::printf("  peak memory %.0f MB", static_cast<double>(usage.ru_maxrss) / 1024.0);
+        if (!document->pictures.empty()) {
+            std::printf(" (the pictures take %.0f MB)", PictureMegabytes(document->pictures));
+        }
+        std::printf("\n");
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             ++failures;
         }

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <new>
+#include <string_view>
 #include <utility>
 
 #include "library/exports/export.h"
@@ -39,8 +40,10 @@ QV_EXPORT void SerLineArgSet(int32_t index, BSTR* argument) {
         return;
     }
     try {
+        // Taken straight from the caller's string: a picture's text is tens of millions of units.
+        const BSTR units = argument ? *argument : nullptr;
         State().currentLine.SetArgument(static_cast<size_t>(index),
-                                        qvstr::FromBstr(argument ? *argument : nullptr));
+                                        std::u16string_view(units, SysStringLen(units)));
     } catch (const std::bad_alloc&) {
         // Out of memory: the line stays as it was.
     }

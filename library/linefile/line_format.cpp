@@ -4,42 +4,60 @@
 #include <utility>
 
 #include "library/linefile/byte_stream.h"
-#include "library/linefile/line_store.h"
+#include "platform/memory/large_block.h"
 
 namespace qvlib {
 namespace {
 
-bool NeedsTwoBytes(const SerLine::Argument& argument) {
-    return std::any_of(argument.begin(), argument.end(), [](char16_t unit) { return unit > 0xFF; });
+// Scanned in blocks without an early exit inside one, so that a picture's tens of millions of units
+// are read at the memory's pace.
+bool NeedsTwoBytes(std::u16string_view units) {
+    constexpr size_t kBlock = 4096;
+    for (size_t start = 0; start < units.size(); start += kBlock) {
+        char16_t high = 0;
+        const size_t end = std::min(units.size(), start + kBlock);
+        for (size_t i = start; i < end; ++i) {
+            high |= units[i];
+        }
+        if (high > 0xFF) {
+            return true;
+        }
+    }
+    return false;
 }
 
-// Appends one argument to a line body; false when its count reaches the length limit or the body
-// would reach limit bytes.
-bool SerializeArgument(const SerLine::Argument& argument, uint32_t limit, ByteBuffer& body) {
-    if (argument.size() >= kLengthLimit) {
-        return false;
+void EncodeUnits(std::u16string_view units, bool twoBytes, uint8_t* out) {
+    if (twoBytes) {
+        for (char16_t unit : units) {
+            *out++ = static_cast<uint8_t>(unit >> 8);
+            *out++ = static_cast<uint8_t>(unit & 0xFF);
+        }
+    } else {
+        for (char16_t unit : units) {
+            *out++ = static_cast<uint8_t>(unit);
+        }
     }
-    const auto count = static_cast<uint32_t>(argument.size());
-    const bool twoBytes = NeedsTwoBytes(argument);
+}
+
+// Appends the count, the flag byte and room for size bytes of units to a body; where the units go,
+// or null when the count reaches the length limit or the body would reach limit bytes.
+uint8_t* AppendArgumentRoom(size_t count, bool twoBytes, uint32_t limit, ByteBuffer& body) {
+    if (count >= kLengthLimit) {
+        return nullptr;
+    }
+    const auto units = static_cast<uint32_t>(count);
+    const uint32_t size = twoBytes ? 2 * units : units;
     // The length form, the flag byte and the units.
-    const uint64_t needed = LengthFormSize(count) + 1 + uint64_t{count} * (twoBytes ? 2 : 1);
+    const uint64_t needed = LengthFormSize(units) + 1 + uint64_t{size};
     if (body.size() + needed >= limit) {
-        return false;
+        return nullptr;
     }
     ByteWriter writer(body);
-    writer.WriteLength(count);
+    writer.WriteLength(units);
     writer.WriteByte(twoBytes ? 1 : 0);
-    // Written in place: the units are the bulk of every file.
     const uint32_t start = body.size();
-    body.Resize(start + (twoBytes ? 2 * count : count));
-    uint8_t* out = body.data() + start;
-    for (char16_t unit : argument) {
-        if (twoBytes) {
-            *out++ = static_cast<uint8_t>(unit >> 8);
-        }
-        *out++ = static_cast<uint8_t>(unit & 0xFF);
-    }
-    return true;
+    body.Resize(start + size);
+    return body.data() + start;
 }
 
 // The code units of one argument as they lie in a body.
@@ -74,13 +92,56 @@ void DecodeUnits(const uint8_t* bytes, uint32_t size, bool twoBytes, char16_t* o
 
 }  // namespace
 
-bool SerializeLineBody(const SerLine& line, uint32_t limit, ByteBuffer& out) {
-    for (size_t a = 0; a < line.ArgumentCount(); ++a) {
-        if (!SerializeArgument(line.ArgumentAt(a), limit, out)) {
-            return false;
-        }
+EncodedArgument::EncodedArgument(std::u16string_view units)
+    : count_(units.size()), twoBytes_(NeedsTwoBytes(units)) {
+    if (Size() > 0) {
+        // Left unfilled until the units are written in.
+        bytes_.reset(new uint8_t[Size()]);
+        qvmem::AdviseLargeBlock(bytes_.get(), Size());
+        EncodeUnits(units, twoBytes_, bytes_.get());
     }
-    return true;
+}
+
+EncodedArgument::EncodedArgument(const EncodedArgument& other)
+    : count_(other.count_), twoBytes_(other.twoBytes_) {
+    if (other.bytes_) {
+        bytes_.reset(new uint8_t[Size()]);
+        std::copy_n(other.bytes_.get(), Size(), bytes_.get());
+    }
+}
+
+EncodedArgument& EncodedArgument::operator=(const EncodedArgument& other) {
+    if (this != &other) {
+        *this = EncodedArgument(other);
+    }
+    return *this;
+}
+
+void EncodedArgument::Decode(char16_t* out) const {
+    if (twoBytes_) {
+        for (size_t i = 0; i < count_; ++i) {
+            out[i] = static_cast<char16_t>((bytes_[2 * i] << 8) | bytes_[2 * i + 1]);
+        }
+    } else {
+        std::copy_n(bytes_.get(), count_, out);
+    }
+}
+
+bool EncodedArgument::AppendTo(uint32_t limit, ByteBuffer& body) const {
+    uint8_t* out = AppendArgumentRoom(count_, twoBytes_, limit, body);
+    if (out && Size() > 0) {
+        std::copy_n(bytes_.get(), Size(), out);
+    }
+    return out != nullptr;
+}
+
+bool AppendArgument(std::u16string_view units, uint32_t limit, ByteBuffer& body) {
+    const bool twoBytes = NeedsTwoBytes(units);
+    uint8_t* out = AppendArgumentRoom(units.size(), twoBytes, limit, body);
+    if (out) {
+        EncodeUnits(units, twoBytes, out);
+    }
+    return out != nullptr;
 }
 
 LineBody::LineBody(std::shared_ptr<const ByteBuffer> bytes, uint32_t offset, uint32_t size)

@@ -5,21 +5,46 @@
 // length form of its code-unit count, a flag byte (bit 0 set: two bytes per code unit, high byte
 // first; clear: one byte per code unit) and the code units.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "library/base/byte_buffer.h"
 
 namespace qvlib {
 
-class SerLine;
+// One argument's code units as a line body holds them: one byte each, or two (high byte first) when
+// any unit is above 255. A line being built keeps its arguments so, which takes half the memory of
+// the units themselves for a picture's text and leaves nothing to convert when the line is stored.
+class EncodedArgument {
+  public:
+    EncodedArgument() = default;
+    explicit EncodedArgument(std::u16string_view units);
+    EncodedArgument(const EncodedArgument& other);
+    EncodedArgument& operator=(const EncodedArgument& other);
+    EncodedArgument(EncodedArgument&&) noexcept = default;
+    EncodedArgument& operator=(EncodedArgument&&) noexcept = default;
 
-// Appends the line's body to out. False (out then holds part of it) when out would reach limit
-// bytes or an argument's count the length limit a reader refuses, so that nothing is ever saved that
-// cannot be read back.
-bool SerializeLineBody(const SerLine& line, uint32_t limit, ByteBuffer& out);
+    size_t Count() const { return count_; }
+    // Writes the Count() code units to out.
+    void Decode(char16_t* out) const;
+    // Appends the argument (its count, flag byte and units) to a body. False when its count reaches
+    // the length limit or the body would reach limit bytes.
+    bool AppendTo(uint32_t limit, ByteBuffer& body) const;
+
+  private:
+    size_t Size() const { return twoBytes_ ? 2 * count_ : count_; }
+
+    std::unique_ptr<uint8_t[]> bytes_;
+    size_t count_ = 0;
+    bool twoBytes_ = false;
+};
+
+// Appends units as one argument to a body, as EncodedArgument::AppendTo would.
+bool AppendArgument(std::u16string_view units, uint32_t limit, ByteBuffer& body);
 
 // The arguments of one line body, read where its bytes lie in a buffer it shares (whose bytes are
 // never changed). Damage inside the body only cuts the line short: an argument that runs past the

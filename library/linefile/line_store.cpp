@@ -9,29 +9,43 @@
 
 namespace qvlib {
 
-void SerLine::SetArgument(size_t index, Argument value) {
+void SerLine::SetArgument(size_t index, std::u16string_view value) {
     if (IsRead()) {
         // Built aside, so that running out of memory leaves the line as it was.
-        std::vector<Argument> arguments;
+        std::vector<EncodedArgument> arguments;
         arguments.reserve(body_.ArgumentCount());
         for (uint32_t i = 0; i < body_.ArgumentCount(); ++i) {
-            arguments.push_back(body_.ArgumentAt(i));
+            arguments.emplace_back(body_.ArgumentAt(i));
         }
         arguments_ = std::move(arguments);
         body_ = LineBody();
     }
+    EncodedArgument encoded(value);
     if (arguments_.size() <= index) {
         arguments_.resize(index + 1);
     }
-    arguments_[index] = std::move(value);
+    arguments_[index] = std::move(encoded);
 }
 
 void SerLine::CopyArgument(size_t index, char16_t* out) const {
     if (IsRead()) {
         body_.CopyArgument(static_cast<uint32_t>(index), out);
     } else {
-        std::copy(arguments_[index].begin(), arguments_[index].end(), out);
+        arguments_[index].Decode(out);
     }
+}
+
+bool SerLine::SerializeBody(uint32_t limit, ByteBuffer& out) const {
+    if (IsRead()) {
+        for (uint32_t a = 0; a < body_.ArgumentCount(); ++a) {
+            if (!AppendArgument(body_.ArgumentAt(a), limit, out)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return std::all_of(arguments_.begin(), arguments_.end(),
+                       [&](const EncodedArgument& argument) { return argument.AppendTo(limit, out); });
 }
 
 SerLine SerStore::LineAt(size_t index) const {
@@ -67,7 +81,7 @@ void SerStore::AppendLine(const SerLine& line) {
     try {
         bytes.Resize(start + kLongestLengthForm);
         const bool fits =
-            SerializeLineBody(line, kMaxBytes + kLongestLengthForm, bytes) && lines_.size() < kMaxLines;
+            line.SerializeBody(kMaxBytes + kLongestLengthForm, bytes) && lines_.size() < kMaxLines;
         const uint32_t body = bytes.size() - start - kLongestLengthForm;
         const uint32_t header = LengthFormSize(body);
         if (!fits || uint64_t{start} + header + body >= kMaxBytes) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,39 +16,37 @@
 namespace qvlib {
 
 // One line: an ordered list of arguments, each any run of 16-bit code units (0 included). A line
-// being built holds its arguments as strings; a line read from a store reads them where its bytes
-// lie, so that it takes little more memory than those bytes, until it is changed.
+// being built holds its arguments as a line body holds them; a line read from a store reads them
+// where its bytes lie, so that it takes little more memory than those bytes, until it is changed.
 class SerLine {
   public:
-    using Argument = std::u16string;
-
     SerLine() = default;
     explicit SerLine(LineBody body) : body_(std::move(body)) {}
 
     size_t ArgumentCount() const { return IsRead() ? body_.ArgumentCount() : arguments_.size(); }
-    // Valid until the line changes or the next argument is asked for.
-    const Argument& ArgumentAt(size_t index) const {
-        return IsRead() ? body_.ArgumentAt(static_cast<uint32_t>(index)) : arguments_[index];
-    }
-    // The argument's code-unit count, and its units written to out (that many): for a read line
-    // straight from its bytes, with no copy kept in the line.
+    // The argument's code-unit count, and its units written to out (that many), with no copy kept
+    // in the line.
     size_t ArgumentSize(size_t index) const {
-        return IsRead() ? body_.ArgumentSize(static_cast<uint32_t>(index)) : arguments_[index].size();
+        return IsRead() ? body_.ArgumentSize(static_cast<uint32_t>(index)) : arguments_[index].Count();
     }
     void CopyArgument(size_t index, char16_t* out) const;
     // Grows the line with empty arguments up to index + 1, then replaces argument index. A read line
-    // first takes its arguments as strings.
-    void SetArgument(size_t index, Argument value);
+    // first takes its arguments as a line being built holds them.
+    void SetArgument(size_t index, std::u16string_view value);
     void Clear() {
         arguments_.clear();
         body_ = LineBody();
     }
+    // Appends the line's body to out. False (out then holds part of it) when out would reach limit
+    // bytes or an argument's count the length limit a reader refuses, so that nothing is ever saved
+    // that cannot be read back.
+    bool SerializeBody(uint32_t limit, ByteBuffer& out) const;
 
   private:
     // A read line without arguments is the same as an empty line being built.
     bool IsRead() const { return body_.ArgumentCount() > 0; }
 
-    std::vector<Argument> arguments_;  // empty while the line is read in place
+    std::vector<EncodedArgument> arguments_;  // empty while the line is read in place
     LineBody body_;
 };
 

@@ -223,6 +223,41 @@ TEST(LineFile, SavedFilesHoldExactlyTheLineBytes) {
     EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"again.Wyndle", "case.Wyndle"}));
 }
 
+// A line being built, or read and then changed, gives back each argument as it was set, whatever its
+// units, also after an argument is replaced by one of the other form, and is stored in the form its
+// arguments now take.
+TEST(LineFile, LinesBeingBuiltGiveBackWhatWasSet) {
+    const std::u16string values[] = {
+        u"",
+        u"A",
+        u"\u00FF",
+        u"\u0100",
+        u"\uFFFF",
+        std::u16string{u'x', 0, u'\u1234', 0xFF00, 0x00FF},
+        u"back to one byte",
+    };
+    qvtest::TempDir dir;
+    const fs::path path = dir.path() / "built.Wyndle";
+    QVLib::SerLineClear();
+    Line expected{u"first", u"", u""};
+    SetArg(0, expected[0]);
+    for (const std::u16string& value : values) {
+        SCOPED_TRACE(&value - values);
+        SetArg(2, value);
+        expected[2] = value;
+        EXPECT_EQ(CurrentLine(), expected);
+        QVLib::SerWriteClear();
+        QVLib::SerWriteAddLine();
+        ASSERT_EQ(QVLib::SerWriteSave(path.c_str()), 0);
+        ASSERT_EQ(QVLib::SerReadLoad(path.c_str()), 0);
+        // Reading leaves the line read as the current one: the next value is set into a read line.
+        EXPECT_EQ(ReadStore(), Lines{expected});
+    }
+    const Bytes last = Concat({{0x1B, 0x05, 0x00, 'f', 'i', 'r', 's', 't', 0x00, 0x00, 0x10, 0x00},
+                               Bytes(values[6].begin(), values[6].end())});
+    EXPECT_EQ(Decompress(path), last);
+}
+
 // libbz2's stream of data with the parameters the writer has always used (block size 9, work factor
 // 0), independent of how the writer asks for it.
 Bytes CompressedAsEver(const Bytes& data) {
