@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QTabBar>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -426,13 +427,14 @@ int OpenOver5000(const QString& folder) {
     const struct {
         const char* label;
         bool zoomedIn;
+        bool edited;
         std::function<void()> focus;
     } variants[] = {
-        {"no focus", false, [] {}},
-        {"focus on segment 3,375", false, [&] { FocusSegment(editor, kFocusedSegment); }},
-        {"focus on segment 3,375, zoomed in", true, [&] { FocusSegment(editor, kFocusedSegment); }},
-        {"focus in its time box, zoomed in", true, [&] { FocusTimeBox(editor, kFocusedSegment); }},
-        {"after a time edit there, undone and redone, zoomed in", true,
+        {"no focus", false, false, [] {}},
+        {"focus on segment 3,375", false, false, [&] { FocusSegment(editor, kFocusedSegment); }},
+        {"focus on segment 3,375, zoomed in", true, false, [&] { FocusSegment(editor, kFocusedSegment); }},
+        {"focus in its time box, zoomed in", true, false, [&] { FocusTimeBox(editor, kFocusedSegment); }},
+        {"after a time edit there, undone and redone, zoomed in", true, true,
          [&] {
              FocusTimeBox(editor, kFocusedSegment);
              editor->Channel(1, false)->GetTrack(kFocusedSegment)->TimeBox()->setText(QStringLiteral("0.5"));
@@ -449,6 +451,11 @@ int OpenOver5000(const QString& folder) {
         ok = ok && Open(editor, big, variant.zoomedIn);
         variant.focus();
         const double open = Timed([&] { ok = ok && history->OpenHistory(small); });
+        // The one question is the save question answered.
+        if (variant.edited) {
+            ok = ok && prompts.MessageTexts().size() == 1;
+            prompts.Clear();
+        }
         std::printf("  %s: %.3f s\n", variant.label, open);
         std::fflush(stdout);
     }
@@ -479,11 +486,16 @@ int Reopen5000(const QString& folder) {
     return 0;
 }
 
-// One change of a channel's light colour, on channel 2 with no segments and on channel 1 with
-// 5,000 segments in its top track, as the document opened.
+// One change of channel 1's light colour with no segments, then in a document of 10,000: 5,000 in
+// channel 1's top track and 5,000 in channel 2's, on the "Channel 1" tab and on "All Channels".
 int LightColour(const QString& folder) {
-    const QString big = folder + QStringLiteral("/5000.lumet");
-    if (!Write(big, SegmentDocument(5000))) {
+    const QString big = folder + QStringLiteral("/two-channels.lumet");
+    if (!Write(big, WithHeader({Segments("LumetTrackInsert", 1, 5000), [] {
+                                    Line line = Segments("LumetTrackInsert", 1, 5000);
+                                    line[0] = QStringLiteral("LumetTrackInsert");
+                                    line[1] = QStringLiteral("2");
+                                    return line;
+                                }()}))) {
         return 1;
     }
     ScriptedPromptService prompts;
@@ -492,26 +504,36 @@ int LightColour(const QString& folder) {
     LumetControl* editor = host.editor;
     History* history = editor->historyObject();
     const QString name = QStringLiteral("Light Color");
-    const auto change = [&](int32_t channel) {
-        const QString now = editor->data(channel, name);
+    const auto change = [&] {
+        const QString now = editor->data(1, name);
         const QString other = now == QStringLiteral("FF") ? QStringLiteral("FFFFFF") : QStringLiteral("FF");
-        return Timed([&] { history->Record(editor->MakeTextChange(channel, name, other)); });
+        return Timed([&] { history->Record(editor->MakeTextChange(1, name, other)); });
     };
+    const auto slowest = [&] {
+        double most = 0;
+        for (int i = 0; i < 3; ++i) {
+            most = std::max(most, change());
+        }
+        return most;
+    };
+    const double none = slowest();
+    prompts.AnswerMessage(QMessageBox::No);  // the question whether to save the changes
     bool ok = Open(editor, big, false);
+    ok = ok && prompts.MessageTexts().size() == 1;
+    prompts.Clear();
     FocusSegment(editor, 1);
-    double none = 0, most = 0;
-    for (int i = 0; i < 3; ++i) {
-        none = std::max(none, change(2));
-        most = std::max(most, change(1));
-    }
+    const double channel = slowest();
+    editor->TabStrip1()->setCurrentIndex(6);
+    Settle();
+    const double all = slowest();
     if (!ok || Failed(prompts)) {
         std::printf("  not done\n");
         return 1;
     }
     std::printf(
-        "  a Light Color change on a channel with no segments %.3f s, on one of 5,000 segments %.3f s "
-        "(slowest of 3)\n",
-        none, most);
+        "  a Light Color change with no segments %.3f s; with 5,000 in the channel and 10,000 in all %.3f s, "
+        "on \"All Channels\" %.3f s (slowest of 3)\n",
+        none, channel, all);
     return 0;
 }
 
