@@ -400,6 +400,15 @@ bool Open(LumetControl* editor, const QString& path, bool zoomedIn) {
     return opened;
 }
 
+// What each of the cases below runs in: scripted prompts and the editor's window.
+struct CaseEditor {
+    ScriptedPromptService prompts;
+    ScopedPromptService usePrompts{prompts};
+    LightingEditorWindow host;
+    LumetControl* editor = host.editor;
+    History* history = editor->historyObject();
+};
+
 // Where the focus is before a 5,000-segment document is left: the segment the costs were met with.
 constexpr int32_t kFocusedSegment = 3375;
 
@@ -419,11 +428,10 @@ int OpenOver5000(const QString& folder) {
     if (!Write(small, SmallDocument()) || !Write(big, SegmentDocument(5000))) {
         return 1;
     }
-    ScriptedPromptService prompts;
-    ScopedPromptService usePrompts(prompts);
-    LightingEditorWindow host;
-    LumetControl* editor = host.editor;
-    History* history = editor->historyObject();
+    CaseEditor bench;
+    ScriptedPromptService& prompts = bench.prompts;
+    LumetControl* editor = bench.editor;
+    History* history = bench.history;
     const struct {
         const char* label;
         bool zoomedIn;
@@ -472,13 +480,11 @@ int Reopen5000(const QString& folder) {
     if (!Write(big, SegmentDocument(5000))) {
         return 1;
     }
-    ScriptedPromptService prompts;
-    ScopedPromptService usePrompts(prompts);
-    LightingEditorWindow host;
-    bool ok = Open(host.editor, big, false);
-    FocusSegment(host.editor, kFocusedSegment);
-    const double reopen = Timed([&] { ok = ok && host.editor->historyObject()->OpenHistory(big); });
-    if (!ok || Failed(prompts) || host.editor->Channel(1, false)->GetTrackCount() != 5000) {
+    CaseEditor bench;
+    bool ok = Open(bench.editor, big, false);
+    FocusSegment(bench.editor, kFocusedSegment);
+    const double reopen = Timed([&] { ok = ok && bench.history->OpenHistory(big); });
+    if (!ok || Failed(bench.prompts) || bench.editor->Channel(1, false)->GetTrackCount() != 5000) {
         std::printf("  not reopened\n");
         return 1;
     }
@@ -498,11 +504,10 @@ int LightColour(const QString& folder) {
                                 }()}))) {
         return 1;
     }
-    ScriptedPromptService prompts;
-    ScopedPromptService usePrompts(prompts);
-    LightingEditorWindow host;
-    LumetControl* editor = host.editor;
-    History* history = editor->historyObject();
+    CaseEditor bench;
+    ScriptedPromptService& prompts = bench.prompts;
+    LumetControl* editor = bench.editor;
+    History* history = bench.history;
     const QString name = QStringLiteral("Light Color");
     const auto change = [&] {
         const QString now = editor->data(1, name);
@@ -550,11 +555,10 @@ int CutCopyDelete(const QString& folder) {
     if (!Write(big, SegmentDocument(10000))) {
         return 1;
     }
-    ScriptedPromptService prompts;
-    ScopedPromptService usePrompts(prompts);
-    LightingEditorWindow host;
-    LumetControl* editor = host.editor;
-    History* history = editor->historyObject();
+    CaseEditor bench;
+    ScriptedPromptService& prompts = bench.prompts;
+    LumetControl* editor = bench.editor;
+    History* history = bench.history;
     LumetTrack* track = editor->Channel(1, false);
     bool ok = Open(editor, big, false);
     SelectAll(editor, track);
