@@ -445,7 +445,7 @@ int OpenOver5000(const QString& folder) {
         {"after a time edit there, undone and redone, zoomed in", true, true,
          [&] {
              FocusTimeBox(editor, kFocusedSegment);
-             editor->Channel(1, false)->GetTrack(kFocusedSegment)->TimeBox()->setText(QStringLiteral("0.5"));
+             editor->Channel(1, false)->GetTrack(kFocusedSegment)->TimeBox()->setText(QStringLiteral("2"));
              history->CommitEdits();
              history->Undo();
              history->Redo();

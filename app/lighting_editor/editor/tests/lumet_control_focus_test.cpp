@@ -687,7 +687,8 @@ TEST_F(LumetFocusTest, OpeningOverTheFocusedSegmentLeavesTheFocusAndTheSelection
         QTest::mouseClick(box, Qt::LeftButton);
         ASSERT_EQ(QApplication::focusWidget(), box);
         box->selectAll();
-        QTest::keyClicks(box, QStringLiteral("0.5"));
+        // A longer time keeps the box wide enough to keep the focus through the undo and redo.
+        QTest::keyClicks(box, QStringLiteral("2"));
     };
     const Case cases[] = {
         {"a middle segment", [&] { Click(1, 3); }, small, 1},
@@ -707,6 +708,7 @@ TEST_F(LumetFocusTest, OpeningOverTheFocusedSegmentLeavesTheFocusAndTheSelection
              typeTime(1, 3);
              history().Undo();
              history().Redo();
+             ASSERT_EQ(QApplication::focusWidget(), Segment(1, 3)->TimeBox());
              prompts.AnswerMessage(QMessageBox::No);  // the save prompt
          },
          small, 1},
