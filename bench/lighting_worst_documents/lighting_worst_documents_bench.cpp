@@ -3,7 +3,10 @@
 // the copy. Each document is opened in a process of its own, so that its peak memory is its own.
 // Then the edits whose cost could grow with the document: leaving a 10,000-segment document for a
 // small one, and pasting, undoing and redoing 50 and 100 segments in a 5,000-segment track, both in
-// the track as the editor built it and after the document was saved and reopened.
+// the track as the editor built it and after the document was saved and reopened; opening a small
+// document over a 5,000-segment one with the focus in different places, and that document over
+// itself; a light colour change on a channel of 5,000 segments; Cut, Copy and Delete of 10,000
+// selected segments.
 //
 // The bzip2 command on the same bytes is the floor of an opening (`bzip2 -d` of the document) and of a
 // saving (`bzip2 -9` of its decompressed bytes): each document's open and save are printed as ratios
@@ -21,7 +24,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
+#include <QTabBar>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -574,13 +580,217 @@ int Pastes(const QString& folder) {
     return 0;
 }
 
+// Channel 1's top track of count segments of 1 s, through one record.
+Lines SegmentDocument(int count) {
+    return WithHeader({Segments("LumetTrackInsert", 1, count)});
+}
+
+// Opens path in the editor, which fits the document to the view; zoomed in, the segments are at
+// the default zoom, as for a user working on one of them.
+bool Open(LumetControl* editor, const QString& path, bool zoomedIn) {
+    const bool opened = editor->historyObject()->OpenHistory(path);
+    if (zoomedIn) {
+        editor->Tracks()->ZoomToDefault();
+    }
+    Settle();
+    return opened;
+}
+
+// What each of the cases below runs in: scripted prompts and the editor's window.
+struct CaseEditor {
+    ScriptedPromptService prompts;
+    ScopedPromptService usePrompts{prompts};
+    LightingEditorWindow host;
+    LumetControl* editor = host.editor;
+    History* history = editor->historyObject();
+};
+
+// Where the focus is before a 5,000-segment document is left: the segment the costs were met with.
+constexpr int32_t kFocusedSegment = 3375;
+
+// The focus in the segment's time box, as after a click on it.
+void FocusTimeBox(LumetControl* editor, int32_t position) {
+    FocusSegment(editor, position);
+    editor->Channel(1, false)->GetTrack(position)->TimeBox()->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+}
+
+// A small document opened over a 5,000-segment one with the focus nowhere, on segment 3,375 as the
+// document opened and zoomed in, in its time box, and in the box after a time typed there was
+// recorded, undone and redone.
+int OpenOver5000(const QString& folder) {
+    const QString small = folder + QStringLiteral("/small.lumet");
+    const QString big = folder + QStringLiteral("/5000.lumet");
+    if (!Write(small, SmallDocument()) || !Write(big, SegmentDocument(5000))) {
+        return 1;
+    }
+    CaseEditor bench;
+    ScriptedPromptService& prompts = bench.prompts;
+    LumetControl* editor = bench.editor;
+    History* history = bench.history;
+    const struct {
+        const char* label;
+        bool zoomedIn;
+        bool edited;
+        std::function<void()> focus;
+    } variants[] = {
+        {"no focus", false, false, [] {}},
+        {"focus on segment 3,375", false, false, [&] { FocusSegment(editor, kFocusedSegment); }},
+        {"focus on segment 3,375, zoomed in", true, false, [&] { FocusSegment(editor, kFocusedSegment); }},
+        {"focus in its time box, zoomed in", true, false, [&] { FocusTimeBox(editor, kFocusedSegment); }},
+        {"after a time edit there, undone and redone, zoomed in", true, true,
+         [&] {
+             FocusTimeBox(editor, kFocusedSegment);
+             editor->Channel(1, false)->GetTrack(kFocusedSegment)->TimeBox()->setText(QStringLiteral("2"));
+             history->CommitEdits();
+             history->Undo();
+             history->Redo();
+             Settle();
+             // The question whether to save the change.
+             prompts.AnswerMessage(QMessageBox::No);
+         }},
+    };
+    bool ok = true;
+    for (const auto& variant : variants) {
+        ok = ok && Open(editor, big, variant.zoomedIn);
+        variant.focus();
+        const double open = Timed([&] { ok = ok && history->OpenHistory(small); });
+        // The one question is the save question answered.
+        if (variant.edited) {
+            ok = ok && prompts.MessageTexts().size() == 1;
+            prompts.Clear();
+        }
+        std::printf("  %s: %.3f s\n", variant.label, open);
+        std::fflush(stdout);
+    }
+    if (!ok || Failed(prompts)) {
+        std::printf("  not opened\n");
+        return 1;
+    }
+    return 0;
+}
+
+// A 5,000-segment document opened over itself with the focus on segment 3,375.
+int Reopen5000(const QString& folder) {
+    const QString big = folder + QStringLiteral("/5000.lumet");
+    if (!Write(big, SegmentDocument(5000))) {
+        return 1;
+    }
+    CaseEditor bench;
+    bool ok = Open(bench.editor, big, false);
+    FocusSegment(bench.editor, kFocusedSegment);
+    const double reopen = Timed([&] { ok = ok && bench.history->OpenHistory(big); });
+    if (!ok || Failed(bench.prompts) || bench.editor->Channel(1, false)->GetTrackCount() != 5000) {
+        std::printf("  not reopened\n");
+        return 1;
+    }
+    std::printf("  reopened with the focus on segment 3,375: %.3f s\n", reopen);
+    return 0;
+}
+
+// One change of channel 1's light colour with no segments, then in a document of 10,000: 5,000 in
+// channel 1's top track and 5,000 in channel 2's, on the "Channel 1" tab and on "All Channels".
+int LightColour(const QString& folder) {
+    const QString big = folder + QStringLiteral("/two-channels.lumet");
+    if (!Write(big, WithHeader({Segments("LumetTrackInsert", 1, 5000), [] {
+                                    Line line = Segments("LumetTrackInsert", 1, 5000);
+                                    line[0] = QStringLiteral("LumetTrackInsert");
+                                    line[1] = QStringLiteral("2");
+                                    return line;
+                                }()}))) {
+        return 1;
+    }
+    CaseEditor bench;
+    ScriptedPromptService& prompts = bench.prompts;
+    LumetControl* editor = bench.editor;
+    History* history = bench.history;
+    const QString name = QStringLiteral("Light Color");
+    const auto change = [&] {
+        const QString now = editor->data(1, name);
+        const QString other = now == QStringLiteral("FF") ? QStringLiteral("FFFFFF") : QStringLiteral("FF");
+        return Timed([&] { history->Record(editor->MakeTextChange(1, name, other)); });
+    };
+    const auto slowest = [&] {
+        double most = 0;
+        for (int i = 0; i < 3; ++i) {
+            most = std::max(most, change());
+        }
+        return most;
+    };
+    const double none = slowest();
+    prompts.AnswerMessage(QMessageBox::No);  // the question whether to save the changes
+    bool ok = Open(editor, big, false);
+    ok = ok && prompts.MessageTexts().size() == 1;
+    prompts.Clear();
+    FocusSegment(editor, 1);
+    const double channel = slowest();
+    editor->TabStrip1()->setCurrentIndex(6);
+    Settle();
+    const double all = slowest();
+    if (!ok || Failed(prompts)) {
+        std::printf("  not done\n");
+        return 1;
+    }
+    std::printf(
+        "  a Light Color change with no segments %.3f s; with 5,000 in the channel and 10,000 in all %.3f s, "
+        "on \"All Channels\" %.3f s (slowest of 3)\n",
+        none, channel, all);
+    return 0;
+}
+
+// Selects every segment of the track, the first one current and in the focus.
+void SelectAll(LumetControl* editor, LumetTrack* track) {
+    FocusSegment(editor, 1);
+    CopyFirst(editor, track, track->GetTrackCount());
+}
+
+// Copy, Delete and Cut of all 10,000 segments of a track as the document opened, the deletion
+// undone, and the paste of them into the emptied track for comparison.
+int CutCopyDelete(const QString& folder) {
+    const QString big = folder + QStringLiteral("/10000.lumet");
+    if (!Write(big, SegmentDocument(10000))) {
+        return 1;
+    }
+    CaseEditor bench;
+    ScriptedPromptService& prompts = bench.prompts;
+    LumetControl* editor = bench.editor;
+    History* history = bench.history;
+    LumetTrack* track = editor->Channel(1, false);
+    bool ok = Open(editor, big, false);
+    SelectAll(editor, track);
+    const double copy = Timed([&] { editor->Clipboard_Copy(); });
+    const double remove = Timed([&] { editor->Clipboard_Delete(); });
+    ok = ok && track->GetTrackCount() == 0;
+    history->Undo();
+    Settle();
+    SelectAll(editor, track);
+    const double cut = Timed([&] { editor->Clipboard_Cut(); });
+    ok = ok && track->GetTrackCount() == 0;
+    const double paste = Timed([&] { editor->Clipboard_Paste(1, 1); });
+    ok = ok && track->GetTrackCount() == 10000;
+    if (!ok || Failed(prompts)) {
+        std::printf("  not done\n");
+        return 1;
+    }
+    std::printf("  10,000 selected segments: copy %.3f s, delete %.3f s, cut %.3f s; paste of them %.3f s\n",
+                copy, remove, cut, paste);
+    return 0;
+}
+
 struct Case {
     const char* name;
     std::function<int(const QString& folder)> run;
 };
 
 const std::vector<Case>& Cases() {
-    static const std::vector<Case> cases = {{"leaving", Leaving}, {"pastes", Pastes}};
+    static const std::vector<Case> cases = {
+        {"leaving", Leaving},
+        {"pastes", Pastes},
+        {"open-over-5000", OpenOver5000},
+        {"reopen-5000", Reopen5000},
+        {"light-colour", LightColour},
+        {"cut-copy-delete", CutCopyDelete},
+    };
     return cases;
 }
 

@@ -1077,17 +1077,17 @@ void LumetControl::Clipboard_Copy() {
         return;
     }
     LumetTrack* track = tracks_->track(t);
-    const int32_t n = track->SelectedIndexCount();
-    if (n < 1) {
+    const std::vector<int32_t> positions = track->SelectedPositions();
+    if (positions.empty()) {
         return;
     }
     clipboardFull = true;
-    clipboardBrightness.assign(static_cast<size_t>(n), 0);
-    clipboardTimes.assign(static_cast<size_t>(n), 0);
-    for (int32_t i = 1; i <= n; ++i) {
-        LumetTrackElement* segment = track->GetTrack(track->SelectedIndices(i));
-        clipboardBrightness[static_cast<size_t>(i - 1)] = segment->brightness();
-        clipboardTimes[static_cast<size_t>(i - 1)] = segment->time();
+    clipboardBrightness.assign(positions.size(), 0);
+    clipboardTimes.assign(positions.size(), 0);
+    for (size_t i = 0; i < positions.size(); ++i) {
+        LumetTrackElement* segment = track->GetTrack(positions[i]);
+        clipboardBrightness[i] = segment->brightness();
+        clipboardTimes[i] = segment->time();
     }
     NotifyClipboardChanged();
 }
@@ -1161,14 +1161,12 @@ void LumetControl::DeleteSelectedSegments() {
     }
     history_->WhileFrozen([&] {
         LumetTrack* track = tracks_->track(t);
-        const int32_t n = track->SelectedIndexCount();
+        const std::vector<int32_t> positions = track->SelectedPositions();
+        const auto n = static_cast<int32_t>(positions.size());
         if (n >= 1) {
-            std::vector<int32_t> positions(static_cast<size_t>(n));
-            std::vector<int32_t> brightness(static_cast<size_t>(n));
-            std::vector<double> time(static_cast<size_t>(n));
-            for (int32_t i = 1; i <= n; ++i) {
-                const size_t at = static_cast<size_t>(i - 1);
-                positions[at] = track->SelectedIndices(i);
+            std::vector<int32_t> brightness(positions.size());
+            std::vector<double> time(positions.size());
+            for (size_t at = 0; at < positions.size(); ++at) {
                 LumetTrackElement* segment = track->GetTrack(positions[at]);
                 brightness[at] = segment->brightness();
                 time[at] = segment->time();

@@ -233,8 +233,26 @@ int32_t LumetTrack::SelectedIndex() const {
 }
 
 void LumetTrack::SetSelectedIndex(int32_t value) {
+    SetSelectedRange(value, value);
+}
+
+void LumetTrack::SetSelectedRange(int32_t first, int32_t last) {
+    // An unselected segment always hides its outline: one that stays unselected is not told. The
+    // others' notes reach the track's listeners as one, as each has them search the track for its
+    // first selected segment; a removal that moves the selection would cost the square of the
+    // segments otherwise.
+    const bool gathering = gatheringSelection_;
+    gatheringSelection_ = true;
     for (size_t i = 0; i < segments.size(); ++i) {
-        segments[i]->SetSelected(static_cast<int32_t>(i + 1) == value);
+        const auto position = static_cast<int32_t>(i + 1);
+        const bool selected = first <= position && position <= last;
+        if (selected || segments[i]->Selected()) {
+            segments[i]->SetSelected(selected);
+        }
+    }
+    gatheringSelection_ = gathering;
+    if (!gathering && selected_ && !segments.empty()) {
+        emit SelectionChanged();
     }
 }
 
@@ -244,6 +262,16 @@ int32_t LumetTrack::SelectedIndexCount() const {
         count += segment->Selected() ? 1 : 0;
     }
     return count;
+}
+
+std::vector<int32_t> LumetTrack::SelectedPositions() const {
+    std::vector<int32_t> positions;
+    for (size_t i = 0; i < segments.size(); ++i) {
+        if (segments[i]->Selected()) {
+            positions.push_back(static_cast<int32_t>(i + 1));
+        }
+    }
+    return positions;
 }
 
 int32_t LumetTrack::SelectedIndices(int32_t index) const {
@@ -303,9 +331,7 @@ void LumetTrack::SelectRange(int32_t p) {
     } else if (p > last) {
         last = p;
     }
-    for (int32_t i = 1; i <= count; ++i) {
-        segments[static_cast<size_t>(i - 1)]->SetSelected(first <= i && i <= last);
-    }
+    SetSelectedRange(first, last);
 }
 
 void LumetTrack::MyMessenger_MessageReceived(const QString& messageType, QObject* sender, QVariant& e) {
@@ -316,7 +342,7 @@ void LumetTrack::MyMessenger_MessageReceived(const QString& messageType, QObject
         return;
     }
     if (messageType == QLatin1String("SelectionChanged")) {
-        if (selected_) {
+        if (selected_ && !gatheringSelection_) {
             emit SelectionChanged();
         }
         return;

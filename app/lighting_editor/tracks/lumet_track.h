@@ -73,6 +73,8 @@ class LumetTrack : public TwipsWidget {
     int32_t SelectedIndexCount() const;
     // The position of the index-th selected segment from the left, index 1..SelectedIndexCount.
     int32_t SelectedIndices(int32_t index) const;
+    // The positions of all selected segments from the left, found in one pass.
+    std::vector<int32_t> SelectedPositions() const;
     float TimeLimit() const;
     float TimeScale() const { return timeScale_; }
     void SetTimeScale(float value);
@@ -109,6 +111,8 @@ class LumetTrack : public TwipsWidget {
   private:
     void MyMessenger_MessageReceived(const QString& messageType, QObject* sender, QVariant& e);
     void SelectRange(int32_t p);
+    // Selects the segments first..last alone (none when first > last or out of range).
+    void SetSelectedRange(int32_t first, int32_t last);
     int32_t IndexOf(QObject* sender) const;
     bool InRange(int32_t index, const char* member) const;
     struct Totals {
@@ -131,6 +135,8 @@ class LumetTrack : public TwipsWidget {
     int arrangeHolds_ = 0;
     bool arrangePending_ = false;
     bool lightColorPending_ = false;
+    // The segments' selection notes are gathered into one SelectionChanged.
+    bool gatheringSelection_ = false;
     QMenu* mnuPopup;
     QAction* mnuPopupAdd;
     QAction* mnuPopupPaste;

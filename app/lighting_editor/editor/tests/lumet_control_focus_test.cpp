@@ -505,4 +505,229 @@ TEST_F(LumetFocusTest, ALightColourChangedDuringAReplayShowsOnEverySegment) {
     showsEverywhere(QColor(255, 255, 255), 0xFFFFFF);
 }
 
+// The position of the segment of track t that holds the focus, itself or in one of its boxes; 0
+// when none does.
+int32_t FocusedPosition(const LumetTrack* track) {
+    const QWidget* focus = QApplication::focusWidget();
+    for (int32_t i = 1; i <= track->GetTrackCount(); ++i) {
+        const LumetTrackElement* segment = track->GetTrack(i);
+        if (focus == segment || segment->isAncestorOf(focus)) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+// Cut, Copy and Delete of a selection made by clicks: the segments left, the selection and the focus
+// after the command, what a paste then brings, the record in the document, and its undo and redo.
+TEST_F(LumetFocusTest, CutCopyAndDeleteOfASelectionLeaveTheSelectionTheFocusAndTheRecord) {
+    enum class Command { kCut, kCopy, kDelete };
+    struct Case {
+        const char* name;
+        std::vector<int32_t> clicked;  // a click on the first, Ctrl+clicks on the others
+        bool range;                    // a Shift+click on the second instead
+        Command command;
+        Segments left;
+        std::map<int32_t, std::vector<int32_t>> selection;
+        int32_t focused;
+        Segments clipboard;  // Cut and Copy
+        lumettest::Line record;
+    };
+    const Segments six{{10, 1}, {20, 1}, {30, 1}, {40, 1}, {50, 1}, {60, 1}};
+    const lumettest::Line none;
+    const lumettest::Line scattered{
+        "LumetTrackRemove", "1", "0", "2", "20", "1", "4", "40", "1", "5", "50", "1"};
+    const lumettest::Line ends{"LumetTrackRemove", "1", "0", "1", "10", "1", "6", "60", "1"};
+    lumettest::Line all{"LumetTrackRemove", "1", "0"};
+    for (int32_t i = 1; i <= 6; ++i) {
+        all.insert(all.end(), {std::to_string(i), std::to_string(10 * i), "1"});
+    }
+    const Case cases[] = {
+        {"scattered, cut",
+         {2, 4, 5},
+         false,
+         Command::kCut,
+         {{10, 1}, {30, 1}, {60, 1}},
+         {{1, {3}}, {2, {}}},
+         3,
+         {{20, 1}, {40, 1}, {50, 1}},
+         scattered},
+        {"scattered, copied",
+         {2, 4, 5},
+         false,
+         Command::kCopy,
+         six,
+         {{1, {2, 4, 5}}, {2, {}}},
+         5,
+         {{20, 1}, {40, 1}, {50, 1}},
+         none},
+        {"scattered, deleted",
+         {2, 4, 5},
+         false,
+         Command::kDelete,
+         {{10, 1}, {30, 1}, {60, 1}},
+         {{1, {3}}, {2, {}}},
+         3,
+         {},
+         scattered},
+        {"both ends, cut",
+         {1, 6},
+         false,
+         Command::kCut,
+         {{20, 1}, {30, 1}, {40, 1}, {50, 1}},
+         {{1, {4}}, {2, {}}},
+         4,
+         {{10, 1}, {60, 1}},
+         ends},
+        {"both ends, deleted",
+         {1, 6},
+         false,
+         Command::kDelete,
+         {{20, 1}, {30, 1}, {40, 1}, {50, 1}},
+         {{1, {4}}, {2, {}}},
+         4,
+         {},
+         ends},
+        {"the first, deleted",
+         {1},
+         false,
+         Command::kDelete,
+         {six.begin() + 1, six.end()},
+         {{1, {1}}, {2, {}}},
+         1,
+         {},
+         {"LumetTrackRemove", "1", "0", "1", "10", "1"}},
+        {"the last, cut",
+         {6},
+         false,
+         Command::kCut,
+         {six.begin(), six.end() - 1},
+         {{1, {5}}, {2, {}}},
+         5,
+         {{60, 1}},
+         {"LumetTrackRemove", "1", "0", "6", "60", "1"}},
+        {"all, cut", {1, 6}, true, Command::kCut, {}, {{2, {}}}, 0, six, all},
+        {"all, copied", {1, 6}, true, Command::kCopy, six, {{1, {1, 2, 3, 4, 5, 6}}, {2, {}}}, 6, six, none},
+        {"all, deleted", {1, 6}, true, Command::kDelete, {}, {{2, {}}}, 0, {}, all},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.AnswerMessage(QMessageBox::No);  // the save prompt
+        history().NewHistory();
+        prompts.Clear();
+        Seed(1, false, six);
+        Seed(1, true, {{70, 1}});
+        Click(1, c.clicked.front());
+        for (size_t i = 1; i < c.clicked.size(); ++i) {
+            Click(1, c.clicked[i], c.range ? Qt::ShiftModifier : Qt::ControlModifier);
+        }
+        const int64_t length = history().Length();
+        switch (c.command) {
+            case Command::kCut:
+                editor->Clipboard_Cut();
+                break;
+            case Command::kCopy:
+                editor->Clipboard_Copy();
+                break;
+            case Command::kDelete:
+                editor->Clipboard_Delete();
+                break;
+        }
+        EXPECT_EQ(SegmentsOf(Track(1)), c.left);
+        EXPECT_EQ(Selections(), c.selection);
+        EXPECT_EQ(editor->Tracks()->SelectedIndex(), 1);
+        EXPECT_EQ(FocusedPosition(Track(1)), c.focused);
+        EXPECT_EQ(FocusedPosition(Track(2)), 0);
+        const auto top = c.selection.find(1);
+        EXPECT_EQ(editor->DeleteButton()->isEnabled(), top != c.selection.end() && !top->second.empty());
+
+        const QString path = Path(std::string(c.name) + ".lumet");
+        ASSERT_TRUE(SaveAs(path));
+        const std::vector<lumettest::Line> lines = lumettest::ReadLines(path);
+        if (c.record.empty()) {
+            EXPECT_EQ(history().Length(), length);
+        } else {
+            ASSERT_EQ(history().Length(), length + 1);
+            EXPECT_EQ(lines.back(), c.record);
+            history().Undo();
+            EXPECT_EQ(SegmentsOf(Track(1)), six);
+            history().Redo();
+            EXPECT_EQ(SegmentsOf(Track(1)), c.left);
+        }
+        // Delete leaves the clipboard as the case before left it.
+        if (c.command == Command::kDelete) {
+            continue;
+        }
+        editor->Clipboard_Paste(2, 2);
+        Segments bottom{{70, 1}};
+        bottom.insert(bottom.end(), c.clipboard.begin(), c.clipboard.end());
+        EXPECT_EQ(SegmentsOf(Track(2)), bottom);
+    }
+}
+
+// A document opened over one whose segment holding the focus goes away: where the focus ends, which
+// track is current and what is selected, as the user leaves the document in different ways.
+TEST_F(LumetFocusTest, OpeningOverTheFocusedSegmentLeavesTheFocusAndTheSelection) {
+    const QString big = Path("big.lumet");
+    lumettest::WriteLines(big, {{"Lumet", "2", "2", "0", "1"},
+                                {"LumetTrackInsert", "1", "0", "1", "10", "1", "2", "20", "1", "3", "30", "1",
+                                 "4", "40", "1", "5", "50", "1"},
+                                {"LumetTrackInsert", "1", "1", "1", "60", "1", "2", "70", "1"}});
+    const QString small = Path("small.lumet");
+    lumettest::WriteLines(small, {{"Lumet", "1", "1", "0", "1"},
+                                  {"LumetTrackInsert", "1", "0", "1", "80", "1", "2", "90", "1"}});
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+        const QString& opened;
+        int32_t current;
+    };
+    const auto typeTime = [&](int32_t t, int32_t i) {
+        QLineEdit* box = Segment(t, i)->TimeBox();
+        QTest::mouseClick(box, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), box);
+        box->selectAll();
+        // A longer time keeps the box wide enough to keep the focus through the undo and redo.
+        QTest::keyClicks(box, QStringLiteral("2"));
+    };
+    const Case cases[] = {
+        {"a middle segment", [&] { Click(1, 3); }, small, 1},
+        {"the last segment", [&] { Click(1, 5); }, small, 1},
+        {"the first segment", [&] { Click(1, 1); }, small, 1},
+        {"a range up to the last",
+         [&] {
+             Click(1, 2);
+             Click(1, 5, Qt::ShiftModifier);
+         },
+         small, 1},
+        {"the bottom track's segment", [&] { Click(2, 2); }, small, 2},
+        {"a middle segment's time box", [&] { QTest::mouseClick(Segment(1, 3)->TimeBox(), Qt::LeftButton); },
+         small, 1},
+        {"a time typed there, undone and redone",
+         [&] {
+             typeTime(1, 3);
+             history().Undo();
+             history().Redo();
+             ASSERT_EQ(QApplication::focusWidget(), Segment(1, 3)->TimeBox());
+             prompts.AnswerMessage(QMessageBox::No);  // the save prompt
+         },
+         small, 1},
+        {"a middle segment, the document opened over itself", [&] { Click(1, 3); }, big, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(history().OpenHistory(big));
+        c.leave();
+        ASSERT_TRUE(history().OpenHistory(c.opened));
+        prompts.Clear();
+        // The focus went with its segment, and nothing of the new document is selected.
+        EXPECT_EQ(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(editor->Tracks()->SelectedIndex(), c.current);
+        for (int32_t t = 1; t <= editor->Tracks()->TrackCount(); ++t) {
+            EXPECT_EQ(Track(t)->SelectedIndexCount(), 0) << t;
+        }
+        EXPECT_FALSE(editor->DeleteButton()->isEnabled());
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSignalSpy>
+#include <functional>
 
 #include "app/core/twips.h"
 #include "app/lighting_editor/tracks/tests/tracks_fixture.h"
@@ -138,6 +139,40 @@ TEST_F(LumetTrackTest, SelectionRules) {
     t->RemoveTrack(1);
     EXPECT_EQ(t->GetTrackCount(), 0);
     EXPECT_EQ(t->SelectedIndex(), 0);
+}
+
+// A change of the selection reaches the track's listeners as one SelectionChanged, however many
+// segments it changes (each has them search the track), and leaves an outline on exactly the
+// selected segments.
+TEST_F(LumetTrackTest, ASelectionChangeIsOneEventWithTheOutlinesOnTheSelected) {
+    const struct {
+        const char* name;
+        std::initializer_list<int> before;
+        std::function<void(LumetTrack*)> change;
+        std::vector<int> after;
+    } cases[] = {
+        {"one selected for several", {1, 2, 5}, [](LumetTrack* t) { t->SetSelectedIndex(3); }, {3}},
+        {"none selected", {2, 4}, [](LumetTrack* t) { t->SetSelectedIndex(0); }, {}},
+        {"the same one again", {4}, [](LumetTrack* t) { t->SetSelectedIndex(4); }, {4}},
+        {"a range up to the last", {2}, [](LumetTrack* t) { Send(t, "SelectRange", 6); }, {2, 3, 4, 5, 6}},
+        {"a click on one", {1, 3}, [](LumetTrack* t) { Send(t, "SelectOnly", 6); }, {6}},
+        {"the selected last removed", {6}, [](LumetTrack* t) { t->RemoveTrack(6); }, {5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumetTrack* t = MakeTrack({1, 1, 1, 1, 1, 1});
+        t->SetSelected(true);
+        Select(t, c.before);
+        log.clear();
+        c.change(t);
+        EXPECT_EQ(SelectedOf(t), c.after);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "SelectionChanged"), 1);
+        for (int i = 1; i <= t->GetTrackCount(); ++i) {
+            const bool selected = std::find(c.after.begin(), c.after.end(), i) != c.after.end();
+            EXPECT_EQ(t->GetTrack(i)->SelectionOutline()->isVisibleTo(t), selected) << i;
+        }
+        delete t;
+    }
 }
 
 TEST_F(LumetTrackTest, ClicksSelect) {
