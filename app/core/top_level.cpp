@@ -33,34 +33,23 @@ State& Module() {
 
 void RunWaiting();
 
-// Calls RunWaiting from the event loop, once, however many actions end before it runs.
-void PostRunWaiting() {
-    State& state = Module();
+// Calls RunWaiting from the event loop once, however often this is asked before it runs: as soon
+// as the loop takes it (a posted call), or after delayMs. armed says a call is on its way.
+void CallRunWaiting(bool& armed, int delayMs = 0) {
     QCoreApplication* app = QCoreApplication::instance();
-    if (state.runPosted || app == nullptr) {
+    if (armed || app == nullptr) {
         return;
     }
-    state.runPosted = true;
-    QMetaObject::invokeMethod(
-        app,
-        [] {
-            Module().runPosted = false;
-            RunWaiting();
-        },
-        Qt::QueuedConnection);
-}
-
-void RetryAfterPopup() {
-    State& state = Module();
-    QCoreApplication* app = QCoreApplication::instance();
-    if (state.retryArmed || app == nullptr) {
-        return;
-    }
-    state.retryArmed = true;
-    QTimer::singleShot(kPopupRetryMs, app, [] {
-        Module().retryArmed = false;
+    armed = true;
+    const auto run = [&armed] {
+        armed = false;
         RunWaiting();
-    });
+    };
+    if (delayMs == 0) {
+        QMetaObject::invokeMethod(app, run, Qt::QueuedConnection);
+    } else {
+        QTimer::singleShot(delayMs, app, run);
+    }
 }
 
 void RunWaiting() {
@@ -69,7 +58,7 @@ void RunWaiting() {
         if (!AtTopLevel()) {
             // An action still runs: its end posts the next try. A popup menu ends no action.
             if (state.running == 0) {
-                RetryAfterPopup();
+                CallRunWaiting(state.retryArmed, kPopupRetryMs);
             }
             return;
         }
@@ -91,7 +80,7 @@ ActionScope::~ActionScope() {
     State& state = Module();
     --state.running;
     if (state.running == 0 && !state.waiting.empty()) {
-        PostRunWaiting();
+        CallRunWaiting(state.runPosted);
     }
 }
 
@@ -100,8 +89,9 @@ bool AtTopLevel() {
 }
 
 void RunAtTopLevel(QObject* context, std::function<void()> task) {
-    Module().waiting.push_back({context, std::move(task)});
-    PostRunWaiting();
+    State& state = Module();
+    state.waiting.push_back({context, std::move(task)});
+    CallRunWaiting(state.runPosted);
 }
 
 }  // namespace TopLevel

@@ -89,6 +89,18 @@ void SetTextColor(QLabel* label, const QColor& color) {
     }
 }
 
+// The brightness and time of the segments of track at positions, in that order.
+void ReadSegments(LumetTrack* track, const std::vector<int32_t>& positions, std::vector<int32_t>& brightness,
+                  std::vector<double>& times) {
+    brightness.resize(positions.size());
+    times.resize(positions.size());
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const LumetTrackElement* segment = track->GetTrack(positions[i]);
+        brightness[i] = segment->brightness();
+        times[i] = segment->time();
+    }
+}
+
 }  // namespace
 
 LumetControl::LumetControl(QWidget* parent) : EditorControl(parent) {
@@ -1082,13 +1094,7 @@ void LumetControl::Clipboard_Copy() {
         return;
     }
     clipboardFull = true;
-    clipboardBrightness.assign(positions.size(), 0);
-    clipboardTimes.assign(positions.size(), 0);
-    for (size_t i = 0; i < positions.size(); ++i) {
-        LumetTrackElement* segment = track->GetTrack(positions[i]);
-        clipboardBrightness[i] = segment->brightness();
-        clipboardTimes[i] = segment->time();
-    }
+    ReadSegments(track, positions, clipboardBrightness, clipboardTimes);
     NotifyClipboardChanged();
 }
 
@@ -1164,13 +1170,9 @@ void LumetControl::DeleteSelectedSegments() {
         const std::vector<int32_t> positions = track->SelectedPositions();
         const auto n = static_cast<int32_t>(positions.size());
         if (n >= 1) {
-            std::vector<int32_t> brightness(positions.size());
-            std::vector<double> time(positions.size());
-            for (size_t at = 0; at < positions.size(); ++at) {
-                LumetTrackElement* segment = track->GetTrack(positions[at]);
-                brightness[at] = segment->brightness();
-                time[at] = segment->time();
-            }
+            std::vector<int32_t> brightness;
+            std::vector<double> time;
+            ReadSegments(track, positions, brightness, time);
             int32_t next = positions.back() - n + 1;
             auto record = std::make_shared<LumetUndoableTrackChange>();
             record->InitializeGroup(this, false, SelectedChannel(), SelectedOnState(), positions, brightness,

@@ -45,17 +45,6 @@ class LumetControlTest : public lumettest::EditorTest {
         history().Record(record);
     }
 
-    // Types text into a box and moves the focus away, which validates it.
-    void Type(QLineEdit* box, const QString& text) {
-        box->setText(text);
-        Leave(box);
-    }
-
-    void Leave(QWidget* control) {
-        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-        QApplication::sendEvent(control, &out);
-    }
-
     std::vector<QString> Questions() {
         std::vector<QString> texts;
         for (const ShownPrompt& shown : prompts.Shown()) {

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -87,6 +90,17 @@ class EditorTest : public ::testing::Test {
 
     // The tab strip's tab i (0-based), as a click selects it.
     void ShowTab(int index);
+
+    // Types text into a box and moves the focus away, which validates it.
+    static void Type(QLineEdit* box, const QString& text) {
+        box->setText(text);
+        Leave(box);
+    }
+
+    static void Leave(QWidget* control) {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(control, &out);
+    }
 
     qvtest::TempDir dir;
     qvtest::AppServices app_;

@@ -282,14 +282,7 @@ TEST_F(LumetLimitsTest, EveryEditIsRefusedOnceTheDocumentFileIsFull) {
     lumettest::AppendSegments(editor, 1, false, {{50, 1}, {20, 0.5}, {80, 2}});
     ShowTab(0);
     editor->AdvancedButton()->click();
-    const auto leave = [](QWidget* control) {
-        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-        QApplication::sendEvent(control, &out);
-    };
-    const auto type = [&](QLineEdit* box, const char* text) {
-        box->setText(QString::fromLatin1(text));
-        leave(box);
-    };
+    const auto type = [](QLineEdit* box, const char* text) { Type(box, QString::fromLatin1(text)); };
     LumetTrackElement* second = Track(1)->GetTrack(2);
     const int secondWidth = second->width();
     struct Case {
@@ -302,14 +295,14 @@ TEST_F(LumetLimitsTest, EveryEditIsRefusedOnceTheDocumentFileIsFull) {
         {"Trip Point slider",
          [&] {
              editor->TripPointSlider()->setValue(20);
-             leave(editor->TripPointSlider());
+             Leave(editor->TripPointSlider());
          }},
         {"Hysteresis", [&] { type(editor->ChannelHysteresis(), "7"); }},
         {"Turn Off Point", [&] { type(editor->ChannelTurnOffPoint(), "9"); }},
         {"No Signal Default",
          [&] {
              editor->ChannelNoSignalBottomTrack()->setChecked(true);
-             leave(editor->ChannelNoSignalBottomTrack());
+             Leave(editor->ChannelNoSignalBottomTrack());
          }},
         {"Light Color",
          [&] {
