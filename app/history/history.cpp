@@ -46,7 +46,7 @@ bool History::Record(std::shared_ptr<UndoableChange> action, bool dontCountAsDir
                 dirty_ = oldDirty;
                 throw;
             }
-            KeepMeasure(oldPosition, action, bytes);
+            KeepMeasure(oldPosition, bytes);
             emit UndoStateChanged();
             emit SaveStateChanged();
         });
@@ -128,7 +128,12 @@ void History::ResetHistory() {
         });
     });
     emit ResettingToDefaults();
-    records_.clear();
+    ReplaceRecords();
+}
+
+void History::ReplaceRecords(RecordList records) {
+    records_ = std::move(records);
+    measuredTotals_.clear();
 }
 
 void History::Freeze() {

@@ -110,6 +110,7 @@ class History : public QObject {
     void NewFileCreating();
     void NewFileCreated();
     void FileOpened(const QString& filename);
+    // A named document could not be read (not when the save prompt before it was cancelled).
     void FileOpenFailed(const QString& filename);
     void FileSaved(const QString& filename, const QString& previousFilename);
     // Before a user undo or redo of o, outside the step (a handler may ask a question); a handler
@@ -149,7 +150,9 @@ class History : public QObject {
     // after the applied records, can still be saved; otherwise -1, after telling the user so.
     int64_t RoomFor(UndoableChange& action);
     // Keeps the measure of the record just stored at index, when the ones before it are measured.
-    void KeepMeasure(int32_t index, const std::shared_ptr<UndoableChange>& record, int64_t bytes);
+    void KeepMeasure(int32_t index, int64_t bytes);
+    // Every record replaced at once (emptied, or a document's read): none of them is measured yet.
+    void ReplaceRecords(RecordList records = {});
     bool Replay(const Document& document);
     void FailOpen(const QString& message, const QString& path);
     // Runs body, and returns what it returns, as the one step that applies or undoes a record.
@@ -174,15 +177,11 @@ class History : public QObject {
         body();
     }
 
-    // A measure of record i's line, and the bytes of records 1..i + 1 together. Records never change,
-    // so a measure stands while its record is still the one at its place.
-    struct MeasuredRecord {
-        std::weak_ptr<UndoableChange> record;
-        int64_t total = 0;
-    };
-
     RecordList records_;
-    std::vector<MeasuredRecord> measured_;
+    // measuredTotals_[i] is the line bytes of records 1..i + 1 together, for the first records only
+    // (never more than records_ holds). Records never change, so a total stands until its record is
+    // dropped: the measures are cut where records are, and never checked again record by record.
+    std::vector<int64_t> measuredTotals_;
     int64_t maxFileBytes_ = QVIOWriter::kMaxBytes;
     int64_t maxFileLines_ = QVIOWriter::kMaxLines;
     int32_t position_ = 0;

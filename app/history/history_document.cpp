@@ -92,10 +92,8 @@ void History::NewHistory() {
 
 bool History::OpenHistory(const QString& fileToOpen) {
     CommitEdits();
+    // Cancelled, the open did not fail: the file was never tried.
     if (!PromptToSave()) {
-        if (!fileToOpen.isEmpty()) {
-            emit FileOpenFailed(fileToOpen);
-        }
         return false;
     }
     QVDebug::Assert(!filter_.isEmpty(), QString());
@@ -123,7 +121,7 @@ bool History::OpenHistory(const QString& fileToOpen) {
         try {
             ResetHistory();
         } catch (...) {
-            records_.clear();
+            ReplaceRecords();
             position_ = 0;
             stopPoint_ = 0;
         }
@@ -148,7 +146,7 @@ bool History::Replay(const Document& document) {
     try {
         AsReplay([&] {
             ResetHistory();
-            records_ = document.records;
+            ReplaceRecords(document.records);
             position_ = 0;
             QVDebug::Assert(stopPoint_ == 0, QString());
             while (position_ < document.position) {
@@ -284,21 +282,16 @@ QStringList History::HeaderArgs(int32_t count, int32_t position) const {
 }
 
 int64_t History::AppliedRecordBytes() {
+    // Only records never measured (those of a document just read) are measured here, each once.
     const auto applied = static_cast<size_t>(position_);
-    for (size_t i = 0; i < std::min(applied, measured_.size()); ++i) {
-        if (measured_[i].record.lock() != records_[i]) {
-            measured_.resize(i);
-            break;
-        }
-    }
-    for (size_t i = measured_.size(); i < applied; ++i) {
+    for (size_t i = measuredTotals_.size(); i < applied; ++i) {
         QString prefix;
         QStringList args;
         records_[i]->Serialize(prefix, args);
-        const int64_t before = i == 0 ? 0 : measured_[i - 1].total;
-        measured_.push_back({records_[i], before + QVIOWriter::LineBytes(prefix, args)});
+        const int64_t before = i == 0 ? 0 : measuredTotals_[i - 1];
+        measuredTotals_.push_back(before + QVIOWriter::LineBytes(prefix, args));
     }
-    return applied == 0 ? 0 : measured_[applied - 1].total;
+    return applied == 0 ? 0 : measuredTotals_[applied - 1];
 }
 
 int64_t History::RoomFor(UndoableChange& action) {
@@ -313,18 +306,28 @@ int64_t History::RoomFor(UndoableChange& action) {
     if (bytes < maxFileBytes_ && int64_t{count} + 1 <= maxFileLines_) {
         return recordBytes;
     }
+    // A view may record while it is frozen (a command that also moves the selection): the message is
+    // shown over views that paint, and the freeze goes on after it.
+    const bool frozen = freezeCount_ > 0;
+    if (frozen) {
+        QuickUnfreeze();
+    }
     ShowError(kTooLarge);
+    if (frozen) {
+        QuickFreeze();
+    }
     return -1;
 }
 
-void History::KeepMeasure(int32_t index, const std::shared_ptr<UndoableChange>& record, int64_t bytes) {
+void History::KeepMeasure(int32_t index, int64_t bytes) {
+    // The redo tail the record dropped takes its measures with it.
     const auto at = static_cast<size_t>(index);
-    if (measured_.size() > at) {
-        measured_.resize(at);
+    if (measuredTotals_.size() > at) {
+        measuredTotals_.resize(at);
     }
-    if (measured_.size() == at) {
-        const int64_t before = at == 0 ? 0 : measured_[at - 1].total;
-        measured_.push_back({record, before + bytes});
+    if (measuredTotals_.size() == at) {
+        const int64_t before = at == 0 ? 0 : measuredTotals_[at - 1];
+        measuredTotals_.push_back(before + bytes);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/shell/startup.h"
 
+#include <QDir>
 #include <QPointer>
 #include <memory>
 
@@ -58,13 +59,20 @@ void OpenHandedOver(const QString& path) {
     });
 }
 
+// A document named on the command line is the file of the folder it was named in, which need not be
+// the first instance's: it is made absolute here, before it is handed over or opened.
+QString AbsoluteDocumentPath(const QString& path) {
+    return path.isEmpty() ? path : QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
 }  // namespace
 
 bool Main(const QString& commandLine, const EditorFactory& editors) {
     State& state = Module();
     Branding::ApplyVersionResource();
     QVRegistry::SelectUserHive();
-    const CommandLine parsed = ParseCommandLine(commandLine);
+    CommandLine parsed = ParseCommandLine(commandLine);
+    parsed.documentPath = AbsoluteDocumentPath(parsed.documentPath);
     ApplySwitches(parsed);
     if (parsed.registerTypes) {
         RegisterAllFileAssociations();

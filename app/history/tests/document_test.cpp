@@ -22,6 +22,7 @@ namespace {
 using historytest::Change;
 using historytest::EventRecorder;
 using historytest::Log;
+using historytest::LoggedChange;
 using historytest::TestLoader;
 using qvtest::DecompressedFile;
 using qvtest::EncodedLine;
@@ -422,9 +423,8 @@ TEST_F(DocumentTest, CancelInTheSavePromptStopsEverything) {
     const std::vector<Step> steps = {
         {"exit", [&] { EXPECT_FALSE(history.ExitHistory()); }, {box}},
         {"new", [&] { history.NewHistory(); }, {box}},
-        {"open named",
-         [&] { EXPECT_FALSE(history.OpenHistory(named)); },
-         {box, "FileOpenFailed(" + named.toStdString() + ")"}},
+        // A cancelled open is no failed one: the file stays among the recent files.
+        {"open named", [&] { EXPECT_FALSE(history.OpenHistory(named)); }, {box}},
         {"open with dialog", [&] { EXPECT_FALSE(history.OpenHistory()); }, {box}},
     };
     for (const Step& step : steps) {
@@ -627,6 +627,51 @@ TEST_F(DocumentTest, AnEditIsRefusedWhenTheFileCouldNotHoldIt) {
     EXPECT_TRUE(history.Record(fits));
     EXPECT_TRUE(prompts.Shown().empty());
     EXPECT_EQ(history.Length(), 2);
+}
+
+// The room is counted at the same cost however long the history is: each record is measured
+// (serialised) once, when it is recorded, or at the first record after it was read from a file;
+// undoing, recording over the redo tail and starting again measure nothing twice.
+TEST_F(DocumentTest, EveryRecordIsMeasuredOnce) {
+    constexpr int kCount = 40;
+    std::vector<std::shared_ptr<LoggedChange>> records;
+    const auto recordMore = [&](const std::string& name) {
+        for (int i = 0; i < kCount; ++i) {
+            records.push_back(Change(log, name + std::to_string(i)));
+            ASSERT_TRUE(history.Record(records.back()));
+        }
+    };
+    const auto expectEachMeasuredOnce = [&](const char* when) {
+        SCOPED_TRACE(when);
+        for (const std::shared_ptr<LoggedChange>& record : records) {
+            EXPECT_EQ(record->serialized, 1) << record->name();
+        }
+    };
+    recordMore("a");
+    expectEachMeasuredOnce("recorded");
+    for (int i = 0; i < kCount / 2; ++i) {
+        history.Undo();
+    }
+    recordMore("b");
+    expectEachMeasuredOnce("recorded after an undo");
+    prompts.AnswerMessage(QMessageBox::No);
+    history.NewHistory();
+    records.clear();
+    recordMore("c");
+    expectEachMeasuredOnce("recorded after a new document");
+
+    // A document read from its file: its records are measured together at the next record, once.
+    prompts.AnswerFile(FileAnswer{Path("long.Wyndle")});
+    ASSERT_TRUE(history.SaveHistoryAs());
+    ASSERT_TRUE(history.OpenHistory(Path("long.Wyndle")));
+    const auto& read = std::static_pointer_cast<TestLoader>(history.GetHistoryLoader())->made;
+    ASSERT_EQ(read.size(), static_cast<size_t>(kCount));
+    records.clear();
+    recordMore("d");
+    expectEachMeasuredOnce("recorded after an open");
+    for (const std::shared_ptr<LoggedChange>& record : read) {
+        EXPECT_EQ(record->serialized, 1) << record->name();
+    }
 }
 
 // What the history counts for a line is what the writer stores for it: one-byte and two-byte units,

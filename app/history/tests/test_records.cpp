@@ -30,6 +30,7 @@ void LoggedChange::Undo() {
 }
 
 void LoggedChange::Serialize(QString& prefix, QStringList& args) {
+    ++serialized;
     prefix = QStringLiteral("Test");
     args.append(QString::fromStdString(name_));
 }

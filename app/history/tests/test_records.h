@@ -29,6 +29,8 @@ class LoggedChange : public UndoableChange {
 
     const std::string& name() const { return name_; }
     History* deserializedBy = nullptr;
+    // How often Serialize was called.
+    int serialized = 0;
 
   private:
     Log& log_;

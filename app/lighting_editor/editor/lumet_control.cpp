@@ -14,6 +14,7 @@
 #include <QShowEvent>
 #include <QSlider>
 #include <QTabBar>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -1070,9 +1071,18 @@ void LumetControl::NotifyClipboardChanged() {
 }
 
 void LumetControl::Clipboard_Cut() {
-    if (Clipboard_CanCut()) {
-        Clipboard_Copy();
-        DeleteSelectedSegments();
+    if (!Clipboard_CanCut()) {
+        return;
+    }
+    // The clipboard takes the segments only once their removal is recorded: a refused Cut leaves
+    // what was copied before.
+    std::vector<int32_t> brightness;
+    std::vector<double> times;
+    if (RecordDeletion(brightness, times)) {
+        clipboardFull = true;
+        clipboardBrightness = std::move(brightness);
+        clipboardTimes = std::move(times);
+        NotifyClipboardChanged();
     }
 }
 
@@ -1160,35 +1170,39 @@ void LumetControl::AddSegment(bool after) {
 }
 
 void LumetControl::DeleteSelectedSegments() {
+    std::vector<int32_t> brightness;
+    std::vector<double> times;
+    RecordDeletion(brightness, times);
+}
+
+bool LumetControl::RecordDeletion(std::vector<int32_t>& brightness, std::vector<double>& times) {
     history_->CommitEdits();
     const int32_t t = tracks_->SelectedIndex();
     if (t == 0) {
-        return;
+        return false;
     }
+    LumetTrack* track = tracks_->track(t);
+    const std::vector<int32_t> positions = track->SelectedPositions();
+    const auto n = static_cast<int32_t>(positions.size());
+    if (n == 0) {
+        return false;
+    }
+    ReadSegments(track, positions, brightness, times);
+    auto record = std::make_shared<LumetUndoableTrackChange>();
+    record->InitializeGroup(this, false, SelectedChannel(), SelectedOnState(), positions, brightness, times);
+    bool recorded = false;
     history_->WhileFrozen([&] {
-        LumetTrack* track = tracks_->track(t);
-        const std::vector<int32_t> positions = track->SelectedPositions();
-        const auto n = static_cast<int32_t>(positions.size());
-        if (n >= 1) {
-            std::vector<int32_t> brightness;
-            std::vector<double> time;
-            ReadSegments(track, positions, brightness, time);
-            int32_t next = positions.back() - n + 1;
-            auto record = std::make_shared<LumetUndoableTrackChange>();
-            record->InitializeGroup(this, false, SelectedChannel(), SelectedOnState(), positions, brightness,
-                                    time);
-            if (!history_->Record(record)) {
-                return;
-            }
-            if (next > track->GetTrackCount()) {
-                next = track->GetTrackCount();
-            }
-            if (next != 0) {
-                track->SetSelectedIndex(next);
-                FocusOn(SelectedChannel(), SelectedOnState(), next);
-            }
+        recorded = history_->Record(record);
+        if (!recorded) {
+            return;
+        }
+        const int32_t next = std::min(positions.back() - n + 1, track->GetTrackCount());
+        if (next != 0) {
+            track->SetSelectedIndex(next);
+            FocusOn(SelectedChannel(), SelectedOnState(), next);
         }
     });
+    return recorded;
 }
 
 void LumetControl::RecordBrightness(int32_t trackIndex, int32_t elementIndex, int32_t brightness) {

@@ -198,6 +198,9 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
     void UpdateSelectionState();
     void NotifyClipboardChanged();
     bool HasSelectedSegment() const;
+    // Records the removal of the selected segments, read into brightness and times; true when the
+    // history took it.
+    bool RecordDeletion(std::vector<int32_t>& brightness, std::vector<double>& times);
     void RecordBrightness(int32_t trackIndex, int32_t elementIndex, int32_t brightness);
     void RecordTime(int32_t trackIndex, int32_t elementIndex, double time);
     void RecordSegmentEdit(LumetTrackElement* segment, std::shared_ptr<UndoableChange> record);

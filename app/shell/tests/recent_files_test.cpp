@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "app/core/editor_class_names.h"
+#include "app/history/qv_do_nothing_change.h"
 #include "app/link/qv_interface.h"
 #include "app/shell/mru_list.h"
 #include "app/shell/registry_key.h"
@@ -212,6 +213,26 @@ TEST_F(RecentFileMenu, NamesWhileAllShareAFolderFullPathsOtherwiseKeptAcrossStar
               (std::vector<QString>{
                   QStringLiteral("&1 ") + b, QStringLiteral("&2 ") + c,
                   QStringLiteral("&3 ") + QString(rd).replace(QStringLiteral("&"), QStringLiteral("&&"))}));
+}
+
+// Cancel in the save prompt before a recent file opens keeps everything: the open document with its
+// changes, and the chosen file in the list, where it was.
+TEST_F(RecentFileMenu, CancelInTheSavePromptKeepsTheChosenFile) {
+    const QString a = Document("one/a.Wyndle");
+    const QString b = Document("one/b.Wyndle");
+    MainForm& window = MakeForm();
+    window.OpenFile(a);
+    window.OpenFile(b);
+    window.historyObject()->Record(std::make_shared<QVDoNothingChange>());
+    const QStringList listed = window.RecentFiles()->Entries();
+    ASSERT_EQ(listed.size(), 2);
+    prompts.AnswerMessage(QMessageBox::Cancel);
+    window.RecentFileItems()[1]->trigger();
+    EXPECT_EQ(prompts.MessageTexts(),
+              std::vector<QString>{QStringLiteral("Changes have been made. Would you like to save them?")});
+    EXPECT_EQ(window.historyObject()->savePath(), b);
+    EXPECT_TRUE(window.historyObject()->SaveDirty());
+    EXPECT_EQ(window.RecentFiles()->Entries(), listed);
 }
 
 TEST_F(RecentFileMenu, SaveAsRenamesTheEntry) {

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QEventLoop>
 #include <QMenu>
 #include <QProcess>
@@ -47,9 +48,10 @@ class StartupTest : public FrameTest {
     // Runs the real program with these arguments while this process goes on handling its events, then
     // lets what it handed over open (from the event loop); its exit code, or -1 when it did not end by
     // itself.
-    int RunProgram(const QStringList& arguments) {
+    int RunProgram(const QStringList& arguments, const QString& workingFolder = QString()) {
         QProcess program;
         program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.setWorkingDirectory(workingFolder);
         program.start(QString::fromStdString((qvtest::BinDir() / "Wyndle").string()), arguments);
         if (!program.waitForStarted(kProcessWaitMs)) {
             return -1;
@@ -89,6 +91,53 @@ TEST_F(StartupTest, SecondInstanceHandsItsDocumentToTheFirstAndEnds) {
     DeleteLaterNow();
     ASSERT_TRUE(Startup::Main(QString(), editors.factory()));
     EXPECT_NE(Startup::GlobalMainForm(), nullptr);
+}
+
+// A relative name is the file of the folder the program was started in, for the first instance
+// and for a later one started elsewhere; the recent files hold the absolute path.
+TEST_F(StartupTest, ARelativeDocumentNameOpensTheFileOfTheFolderItWasGivenIn) {
+    const std::filesystem::path x = Home() / "x";
+    const std::filesystem::path y = Home() / "y";
+    std::filesystem::create_directories(y / "sub");
+    for (const char* name : {"one.Wyndle", "two.Wyndle", "three.Wyndle"}) {
+        SaveDocument(std::filesystem::path("x") / name);
+        SaveDocument(std::filesystem::path("y") / name);
+    }
+    const QString started = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(x.string())));
+    struct Restore {
+        QString folder;
+        ~Restore() { QDir::setCurrent(folder); }
+    } restore{started};
+
+    ASSERT_TRUE(Startup::Main(QStringLiteral("one.Wyndle"), editors.factory()));
+    MainForm* first = Startup::GlobalMainForm();
+    ASSERT_NE(first, nullptr);
+    first->UpdateTimer()->stop();
+    const QString inX = QString::fromStdString((x / "one.Wyndle").string());
+    EXPECT_EQ(first->historyObject()->savePath(), inX);
+    ASSERT_EQ(first->RecentFiles()->Count(), 1);
+    EXPECT_EQ(first->RecentFiles()->filename(1), inX);
+
+    struct Case {
+        std::filesystem::path folder;
+        const char* argument;
+        std::filesystem::path opens;
+    };
+    const Case cases[] = {
+        {y, "one.Wyndle", y / "one.Wyndle"},
+        {y, "./two.Wyndle", y / "two.Wyndle"},
+        {y / "sub", "../three.Wyndle", y / "three.Wyndle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        EXPECT_EQ(RunProgram({QString::fromUtf8(c.argument)}, QString::fromStdString(c.folder.string())), 0);
+        const QString expected = QString::fromStdString(c.opens.string());
+        EXPECT_EQ(first->historyObject()->savePath(), expected);
+        EXPECT_EQ(first->windowTitle(), QStringLiteral("Wyndle - ") + expected);
+        EXPECT_EQ(first->RecentFiles()->filename(1), expected);
+    }
+    EXPECT_TRUE(prompts.Shown().empty()) << "every file was found";
 }
 
 // The later instance waits while the first opens its document; it may quit or die meanwhile, here while

@@ -324,13 +324,23 @@ TEST_F(LumetLimitsTest, EveryEditIsRefusedOnceTheDocumentFileIsFull) {
     };
     // No line left for one more record.
     history().SetFileLimits(QVIOWriter::kMaxBytes, history().Length() + 1);
+    // Whether the editor painted while each message was shown.
+    std::vector<bool> painting;
+    prompts.OnShown([&](const ShownPrompt& shown) {
+        if (shown.kind == ShownPrompt::Kind::Message) {
+            painting.push_back(editor->updatesEnabled());
+        }
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Select(1, {1});
         State before = StateOf(editor);
         prompts.Clear();
+        painting.clear();
         c.edit();
         EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{kTooLarge});
+        EXPECT_EQ(painting, std::vector<bool>{true}) << "the message is shown over an editor that paints";
+        EXPECT_TRUE(editor->updatesEnabled());
         State after = StateOf(editor);
         before.selectedSegment = after.selectedSegment = 0;  // the case chose its own selection
         EXPECT_TRUE(after == before);
@@ -346,8 +356,33 @@ TEST_F(LumetLimitsTest, EveryEditIsRefusedOnceTheDocumentFileIsFull) {
         EXPECT_EQ(second->TimeBox()->text(), LumetTrackElement::FormatTime(0.5));
         EXPECT_EQ(second->width(), secondWidth);
     }
+    prompts.OnShown({});
     history().SetFileLimits(QVIOWriter::kMaxBytes, QVIOWriter::kMaxLines);
     ExpectReopensEqual("full.lumet");
+}
+
+// A refused Cut leaves the clipboard as it was: a later Paste pastes what was copied before.
+TEST_F(LumetLimitsTest, ARefusedCutLeavesTheClipboard) {
+    lumettest::AppendSegments(editor, 1, false, {{50, 1}, {20, 0.5}, {80, 2}});
+    ShowTab(0);
+    Select(1, {1});
+    editor->Clipboard_Copy();
+    history().SetFileLimits(QVIOWriter::kMaxBytes, history().Length() + 1);
+    Select(1, {2, 3});
+    editor->Clipboard_Cut();
+    EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{kTooLarge});
+    EXPECT_EQ(SegmentsOf(Track(1)), (Segments{{50, 1}, {20, 0.5}, {80, 2}}));
+
+    history().SetFileLimits(QVIOWriter::kMaxBytes, QVIOWriter::kMaxLines);
+    Select(1, {3});
+    editor->Clipboard_Paste();
+    EXPECT_EQ(SegmentsOf(Track(1)), (Segments{{50, 1}, {20, 0.5}, {50, 1}, {80, 2}}));
+    // With room, Cut takes the segments it removes.
+    Select(1, {1, 2});
+    editor->Clipboard_Cut();
+    Select(1, {1});
+    editor->Clipboard_Paste();
+    EXPECT_EQ(SegmentsOf(Track(1)), (Segments{{50, 1}, {20, 0.5}, {50, 1}, {80, 2}}));
 }
 
 // A light dragged to a new place in a full document goes back to where the document keeps it, on
