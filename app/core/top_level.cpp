@@ -10,9 +10,9 @@
 namespace TopLevel {
 namespace {
 
-// While a popup menu is open no action runs, so nothing ends to call the waiting tasks: they are
-// tried again after this long.
-constexpr int kPopupRetryMs = 50;
+// While a popup menu is open or a mouse button is held no action need run, so nothing may end to
+// call the waiting tasks: they are tried again after this long.
+constexpr int kRetryMs = 50;
 
 struct Waiting {
     QPointer<QObject> context;
@@ -56,9 +56,10 @@ void RunWaiting() {
     State& state = Module();
     while (!state.waiting.empty()) {
         if (!AtTopLevel()) {
-            // An action still runs: its end posts the next try. A popup menu ends no action.
+            // An action still runs: its end posts the next try. Closing a popup menu or releasing
+            // the mouse ends no action.
             if (state.running == 0) {
-                CallRunWaiting(state.retryArmed, kPopupRetryMs);
+                CallRunWaiting(state.retryArmed, kRetryMs);
             }
             return;
         }
@@ -85,7 +86,10 @@ ActionScope::~ActionScope() {
 }
 
 bool AtTopLevel() {
-    return Module().running == 0 && QApplication::activePopupWidget() == nullptr;
+    // The buttons as the last press or release that reached a window left them (Qt sets them before
+    // it delivers the event): a cheap read, and the release is seen from its own handler on.
+    return Module().running == 0 && QApplication::activePopupWidget() == nullptr &&
+           QGuiApplication::mouseButtons() == Qt::NoButton;
 }
 
 void RunAtTopLevel(QObject* context, std::function<void()> task) {

@@ -6,7 +6,9 @@
 // event_entry.h) or a prompt. Prompts and dialogs run an event loop of their own, and so does the
 // work inside them: something that arrives from outside in such a loop (a document handed over by a
 // later instance) would land inside the action that showed the prompt. Such work waits here instead
-// and runs once the program is back at its top level.
+// and runs once the program is back at its top level. A mouse button held over the program's
+// windows is an action too, though no entry runs between its events: a drag is an edit that only
+// its release ends.
 
 #include <QObject>
 #include <functional>
@@ -22,7 +24,7 @@ class ActionScope {
     ActionScope& operator=(const ActionScope&) = delete;
 };
 
-// True when no action runs and no popup menu is open.
+// True when no action runs, no popup menu is open and no mouse button is held.
 bool AtTopLevel();
 
 // Runs task from the event loop, as an action of its own, once the program is at its top level;

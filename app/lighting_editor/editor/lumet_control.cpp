@@ -746,6 +746,8 @@ void LumetControl::ValidateSetting(const QObject* control) {
 }
 
 void LumetControl::CommitPendingEdit() {
+    // A light takes no focus: its drag is found by the view itself.
+    simulator_->Commit();
     // The window's own focus widget: a question or dialog shown before this may be the active window.
     QWidget* focus = window()->focusWidget();
     if (focus == nullptr || !isAncestorOf(focus)) {

@@ -209,7 +209,8 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
     bool RoomForSegments(int64_t count);
 
     // The on-screen setting editors. A control is validated when the focus leaves it, and the one
-    // holding the focus when the history asks for the edits in progress.
+    // holding the focus when the history asks for the edits in progress; a light drag in the
+    // simulator ends then too.
     void ValidateSetting(const QObject* control);
     void CommitPendingEdit();
     void ValidateNumberBox(QLineEdit* box, const QString& name, double low, double high,

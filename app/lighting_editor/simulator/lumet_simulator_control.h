@@ -17,6 +17,7 @@
 //      asks host->MakeTextChange(channel, name, text) for a record and records it into the history,
 //      which applies it through the host's data Let and so SetChanges.
 //   4. Call ResetToDefaults when the editor's settings go back to their defaults (no records).
+//   5. Call Commit when the history asks for the edits in progress (History::CommittingEdits).
 // The view raises no signals of its own; everything it changes goes through those records.
 
 #include <QImage>
@@ -86,8 +87,10 @@ class LumetSimulatorControl : public QWidget {
     void Initialize(History* h, LumetSimulatorHost* host);
     // Empty pictures, the button-face canvas colour and the lights on their circle, unrecorded.
     void ResetToDefaults();
-    // Called before a menu opens; nothing to commit here.
-    void Commit() {}
+    // Ends a light drag in progress as its release would, recording where the light is: before a
+    // menu opens, and whenever the document is read, kept or replaced (see 5. above). The button
+    // still held then moves the light no more, and its release records nothing.
+    void Commit();
 
     // One tick of the update timer. A tick that fails (a failed assertion, no library) stops the timer.
     void UpdateTimer_Timer();

@@ -331,6 +331,12 @@ void LumetSimulatorControl::SetBackgroundColor() {
     }
 }
 
+void LumetSimulatorControl::Commit() {
+    if (dragIndex_ != 0) {
+        EndDrag(dragIndex_);
+    }
+}
+
 void LumetSimulatorControl::EndDrag(int32_t channel) {
     dragIndex_ = 0;
     PersistentPicture* light = lightPicture_[channel];

@@ -1,13 +1,15 @@
 // A later start of the program hands its document to the running one while that one shows a dialog
-// or a question. The document opens only once the action that showed it has ended: the user's own
-// action finishes with the user's document (saved where the user chose, undone as asked), no prompt
-// is stacked on another, and the handed-over document opens afterwards, after its own save prompt
-// when the open one has changes. The later instance is the real program; it is started while the
-// prompt is open and served by the events the prompt's own event loop takes.
+// or a question, or while the user drags with the button held. The document opens only once the
+// action that showed it (or the drag) has ended: the user's own action finishes with the user's
+// document (saved where the user chose, undone as asked, dragged as released), no prompt is stacked
+// on another, and the handed-over document opens afterwards, after its own save prompt when the open
+// one has changes. The later instance is the real program; it is started while the prompt is open
+// (or the button held) and served by the events the prompt's own event loop takes.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/core/persistent_picture.h"
 #include "app/shell/mru_list.h"
 #include "app/shell/startup.h"
 #include "app/shell/tests/lumet_window_fixture.h"
@@ -30,6 +33,7 @@ using lumettest::Line;
 
 const QString kSavePrompt = QStringLiteral("Changes have been made. Would you like to save them?");
 const QString kTripPoint = QStringLiteral("Trip Point");
+constexpr int kSimulatorTab = 7;
 
 class HandOverDuringPrompts : public LumetInMainWindow {
   protected:
@@ -387,6 +391,97 @@ TEST_F(HandOverDuringPrompts, RealMessageBoxesComeOneAfterTheOther) {
     EXPECT_EQ(mostBoxesAtOnce, 1);
     EXPECT_EQ(Segments(window), 2);
     EXPECT_FALSE(HistoryOf(window).SaveDirty());
+}
+
+// A document handed over while a light or a segment's grip is dragged, the button held through the
+// window: it opens only after the release, once the drag has ended in the document it began on; the
+// save prompt offers that document with the drag, saved where the user says; the handed-over
+// document opens unchanged.
+TEST_F(HandOverDuringPrompts, ADragEndsInItsOwnDocumentBeforeTheHandedOverOneOpens) {
+    struct Case {
+        const char* name;
+        int tab;
+        // Where to press, and what the editor shows of the dragged thing.
+        std::function<QWidget*(LumetControl*)> pressed;
+        std::function<QString(LumetControl*)> shown;
+        QPoint by;
+        std::string record;
+    };
+    const Case cases[] = {
+        {"light 6 on Simulator",
+         kSimulatorTab,
+         [](LumetControl* editor) -> QWidget* { return editor->Simulator()->LightPicture(6); },
+         [](LumetControl* editor) {
+             const QPoint at = editor->Simulator()->LightPicture(6)->pos();
+             return QStringLiteral("%1,%2").arg(at.x()).arg(at.y());
+         },
+         {-40, 30},
+         "LumetText"},
+        {"the grip of channel 1's segment",
+         0,
+         [](LumetControl* editor) { return editor->Channel(1, false)->GetTrack(1)->Grip(); },
+         [](LumetControl* editor) { return editor->Channel(1, false)->GetTrack(1)->TimeBox()->text(); },
+         {-40, 0},
+         "LumetTime"},
+    };
+    QFile handedOver(second_);
+    ASSERT_TRUE(handedOver.open(QIODevice::ReadOnly));
+    const QByteArray handedOverBytes = handedOver.readAll();
+    handedOver.close();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        first_ = Document("first.lumet", 1);
+        MainForm* window = StartWithFirst();
+        ASSERT_NE(window, nullptr);
+        LumetControl* editor = EditorOf(window);
+        editor->TabStrip1()->setCurrentIndex(c.tab);
+        QCoreApplication::processEvents();
+        QWidget* pressed = c.pressed(editor);
+        ASSERT_TRUE(pressed->isVisible());
+        const QString before = c.shown(editor);
+        prompts.AnswerMessage(QMessageBox::Yes);
+        prompts.AnswerFile(FileAnswer{first_, 1});
+
+        HeldMouse mouse(pressed, pressed->rect().center());
+        mouse.MoveBy(c.by);
+        const QString dragged = c.shown(editor);
+        ASSERT_NE(dragged, before);
+        HandOver({second_});
+        Settle();
+        EXPECT_EQ(HistoryOf(window).savePath(), first_) << "nothing opened while the button is held";
+        EXPECT_TRUE(prompts.Shown().empty());
+        EXPECT_EQ(c.shown(editor), dragged);
+
+        mouse.Release();
+        while (HistoryOf(window).savePath() != second_) {
+            QTest::qWait(10);
+        }
+        ASSERT_EQ(prompts.Shown().size(), 2u) << "the save prompt, then where to save";
+        EXPECT_EQ(prompts.Shown()[0].message.text, kSavePrompt);
+        ExpectOnePromptAtATime();
+        const std::vector<Line> saved = lumettest::ReadLines(first_);
+        ASSERT_EQ(saved.size(), 3u) << "the document's segment, then the drag";
+        EXPECT_EQ(saved[2][0], c.record);
+        EXPECT_FALSE(HistoryOf(window).SaveDirty()) << "the handed-over document";
+        EXPECT_EQ(Segments(window), 2);
+        ASSERT_TRUE(handedOver.open(QIODevice::ReadOnly));
+        EXPECT_EQ(handedOver.readAll(), handedOverBytes);
+        handedOver.close();
+
+        // Opened again, the first document shows the drag where the release left it.
+        prompts.Clear();
+        window->MenuItem(QStringLiteral("mnuFileMRU_2"))->trigger();
+        ASSERT_EQ(HistoryOf(window).savePath(), first_);
+        editor = EditorOf(window);
+        editor->TabStrip1()->setCurrentIndex(c.tab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(c.shown(editor), dragged);
+        EXPECT_TRUE(prompts.Shown().empty());
+
+        window->close();
+        DeleteLaterNow();
+        ASSERT_EQ(Startup::GlobalMainForm(), nullptr);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // An edit still in progress (text typed into a box that keeps the focus, the trip point slider moved
-// and not left) belongs to the document as soon as anything reads, keeps or replaces the document:
-// Ctrl+S, a recent file, closing the window, Edit > Undo and Program all see it. After each such
-// action what the window shows, the history, the saved file, the document opened again and the
-// controller's program agree.
+// and not left, a grip or a light dragged with the button still held) belongs to the document as
+// soon as anything reads, keeps or replaces the document: Ctrl+S, a recent file, closing the window,
+// Edit > Undo and Program all see it. After each such action what the window shows, the history,
+// the saved file, the document opened again and the controller's program agree.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/core/persistent_picture.h"
 #include "app/lighting_editor/editor/lumet_records.h"
 #include "app/lighting_editor/programmer/lumet_programmer.h"
 #include "app/lighting_editor/programmer/lumet_programming.h"
@@ -36,8 +37,10 @@ using lumettest::SegmentsOf;
 
 const QString kTripPoint = QStringLiteral("Trip Point");
 const QString kMaxCurrent = QStringLiteral("Max Current");
+const QString kLightPosition = QStringLiteral("Sim Light Position");
 const QString kSavePrompt = QStringLiteral("Changes have been made. Would you like to save them?");
 constexpr int kAllChannelsTab = 6;
+constexpr int kSimulatorTab = 7;
 
 // What channel 1 holds: two settings and the segments of its top track.
 struct Channel1 {
@@ -527,6 +530,100 @@ TEST_F(PendingEdits, CtrlZDuringAGripDragUndoesTheDragAsOneStep) {
     EXPECT_EQ(records.back()[0], "LumetTime");
     Channel1 expected{40, 100, {{30, segment->time()}}};
     ExpectReopened(expected);
+}
+
+// Ctrl+Z or Ctrl+S while a light is dragged on "Simulator", the button held through the window: the
+// drag ends there as one recorded step, which the undo takes back (light 1's move before it stays,
+// Redo brings the drag back) or the file holds; the mouse moved and released afterwards changes
+// nothing more.
+TEST_F(PendingEdits, KeysDuringALightDragSeeTheDragAsOneStep) {
+    // Light 2 before the drag: its setting and its place on the canvas; and its place at the key.
+    struct Dragged {
+        QString before;
+        QPoint start;
+        QPoint shown;
+    };
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        std::function<void(LumetSimulatorControl*, const Dragged&)> expect;
+    };
+    const Case cases[] = {
+        {"Ctrl+Z", Qt::Key_Z,
+         [this](LumetSimulatorControl* view, const Dragged& drag) {
+             EXPECT_TRUE(history().CanRedo());
+             EXPECT_EQ(view->Changes(2, kLightPosition), drag.before);
+             EXPECT_EQ(view->LightPicture(2)->pos(), drag.start);
+         }},
+        {"Ctrl+S", Qt::Key_S,
+         [this](LumetSimulatorControl* view, const Dragged& drag) {
+             EXPECT_EQ(form->windowTitle(), QStringLiteral("Lumet - ") + path_) << "nothing unsaved";
+             EXPECT_EQ(view->LightPicture(2)->pos(), drag.shown);
+             const std::vector<Line> records = SavedRecords();
+             ASSERT_EQ(records.size(), 2u);
+             EXPECT_EQ(records[1],
+                       (Line{"LumetText", "2", kLightPosition.toStdString(), drag.before.toStdString(),
+                             view->Changes(2, kLightPosition).toStdString()}));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LumetControl* editor = OpenActive();
+        ASSERT_NE(editor, nullptr);
+        SaveAs();
+        editor->TabStrip1()->setCurrentIndex(kSimulatorTab);
+        QCoreApplication::processEvents();
+        LumetSimulatorControl* view = editor->Simulator();
+        PersistentPicture* light = view->LightPicture(2);
+        ASSERT_TRUE(light->isVisible());
+
+        HeldMouse first(view->LightPicture(1), view->LightPicture(1)->rect().center());
+        first.MoveBy({20, 15});
+        first.Release();
+        ASSERT_EQ(history().Length(), 1);
+        const QString moved = view->Changes(1, kLightPosition);
+
+        Dragged drag{view->Changes(2, kLightPosition), light->pos(), QPoint()};
+        HeldMouse mouse(light, light->rect().center());
+        mouse.MoveBy({-25, 20});
+        ASSERT_EQ(view->DragIndex(), 2);
+        drag.shown = light->pos();
+        ASSERT_NE(drag.shown, drag.start);
+        QTest::keyClick(form->windowHandle(), c.key, Qt::ControlModifier);
+        EXPECT_TRUE(prompts.MessageTexts().empty()) << "no assertion, no question";
+        EXPECT_EQ(view->DragIndex(), 0) << "the drag has ended";
+        EXPECT_EQ(history().Length(), 2) << "the drag, one step";
+        c.expect(view, drag);
+        const QPoint atKey = light->pos();
+        const bool canRedo = history().CanRedo();
+        const bool dirty = history().SaveDirty();
+
+        mouse.MoveBy({-30, 25});
+        mouse.Release();
+        EXPECT_EQ(history().Length(), 2) << "nothing recorded by the release";
+        EXPECT_EQ(history().CanRedo(), canRedo);
+        EXPECT_EQ(history().SaveDirty(), dirty);
+        EXPECT_EQ(light->pos(), atKey) << "the light moved no more";
+        EXPECT_EQ(view->Changes(1, kLightPosition), moved) << "light 1's move stays";
+
+        // Redone, or opened again from the file: light 2 where the key found it.
+        if (canRedo) {
+            Item("mnuEditRedo")->trigger();
+        } else {
+            form.reset();
+            DeleteLaterNow();
+            editor = OpenActive(path_);
+            ASSERT_NE(editor, nullptr);
+            editor->TabStrip1()->setCurrentIndex(kSimulatorTab);
+            QCoreApplication::processEvents();
+            view = editor->Simulator();
+            EXPECT_FALSE(history().SaveDirty());
+        }
+        EXPECT_EQ(view->LightPicture(2)->pos(), drag.shown);
+        EXPECT_EQ(view->Changes(1, kLightPosition), moved);
+        form.reset();
+        DeleteLaterNow();
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // The maker's edition's main window with the lighting editor, on the simulated chips: the fixture of
 // the tests that drive the lighting editor through the real window, its menus and its keys.
 
+#include <QPointer>
+#include <QWindow>
 #include <QtTest/QTest>
 #include <memory>
 
@@ -14,6 +16,38 @@
 #include "app/shell/tests/frame_fixture.h"
 
 namespace frametest {
+
+// The left button pressed on a widget through its window's input, as the window system delivers a
+// real press: the widget under it takes the moves and the release, and Qt's button state follows
+// (QGuiApplication::mouseButtons). Released when it goes, so that no failed check leaves the button
+// held for the cases after it: held, it keeps work waiting for the top level from running.
+class HeldMouse {
+  public:
+    HeldMouse(QWidget* widget, QPoint at)
+        : window_(widget->window()->windowHandle()), at_(widget->mapTo(widget->window(), at)) {
+        QTest::mousePress(window_, Qt::LeftButton, {}, at_);
+    }
+    ~HeldMouse() { Release(); }
+    HeldMouse(const HeldMouse&) = delete;
+    HeldMouse& operator=(const HeldMouse&) = delete;
+
+    // By offset, in the window, from where the pointer is.
+    void MoveBy(QPoint offset) {
+        at_ += offset;
+        QTest::mouseMove(window_, at_);
+    }
+    void Release() {
+        if (held_ && window_) {
+            QTest::mouseRelease(window_, Qt::LeftButton, {}, at_);
+        }
+        held_ = false;
+    }
+
+  private:
+    QPointer<QWindow> window_;
+    QPoint at_;
+    bool held_ = true;
+};
 
 class LumetInMainWindow : public FrameTest {
   protected:
