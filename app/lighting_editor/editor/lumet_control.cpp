@@ -318,9 +318,18 @@ void LumetControl::BuildControls() {
     connect(advancedButton_, &QPushButton::clicked, this, entry(&LumetControl::AdvancedButton_Click));
     connect(changeLightColorButton_, &QPushButton::clicked, this,
             entry(&LumetControl::ChangeLightColorButton_Click));
+    // Whatever changes a setting control but the editor's own refills is the user: typing, pasting,
+    // the slider's keys, wheel and mouse, a click on a No Signal button.
+    for (QLineEdit* box : {maxCurrent_, hysteresis_, turnOffPoint_, tripPointValue_}) {
+        connect(box, &QLineEdit::textChanged, this, [this, box] { MarkEdited(box); });
+    }
+    for (QRadioButton* button : {noSignalTop_, noSignalBottom_}) {
+        connect(button, &QRadioButton::toggled, this, [this, button] { MarkEdited(button); });
+    }
     connect(tripPointValue_, &QLineEdit::textChanged, this, entry(&LumetControl::TripPointValue_Change));
     connect(tripPointSlider_, &QSlider::valueChanged, this, [this] {
-        if (!settingSlider_) {
+        if (!refilling_) {
+            MarkEdited(tripPointSlider_);
             RunFromEventLoop([this] { TripPointSlider_Scroll(); });
         }
     });
@@ -612,10 +621,11 @@ void LumetControl::UpdateNoSignal() {
     if (ch == 0) {
         return;
     }
-    if (noSignalTracks_[static_cast<size_t>(ch - 1)] != 0) {
-        noSignalBottom_->setChecked(true);
-    } else {
-        noSignalTop_->setChecked(true);
+    QRadioButton* stored = noSignalTracks_[static_cast<size_t>(ch - 1)] != 0 ? noSignalBottom_ : noSignalTop_;
+    if (!stored->isChecked()) {
+        editedOn_.erase(EditKey(noSignalTop_));
+        const QScopedValueRollback<bool> refilling(refilling_, true);
+        stored->setChecked(true);
     }
 }
 
@@ -682,16 +692,45 @@ void LumetControl::UpdateBlockCount() {
     SetTextColor(blockCountLabel_, used < kBlockCapacity + 1 ? QColor(0, 0, 0) : QColor(255, 0, 0));
 }
 
+// A control whose value the program replaces no longer shows the user's edit. One given the value it
+// shows still does: a slider move shown in the box sets the slider again from there.
+
 void LumetControl::SetSliderValue(int value) {
-    settingSlider_ = true;
-    tripPointSlider_->setValue(value);
-    settingSlider_ = false;
+    if (tripPointSlider_->value() != value) {
+        editedOn_.erase(tripPointSlider_);
+        const QScopedValueRollback<bool> refilling(refilling_, true);
+        tripPointSlider_->setValue(value);
+    }
 }
 
 void LumetControl::SetText(QLineEdit* box, const QString& text) {
     if (box->text() != text) {
+        editedOn_.erase(box);
+        const QScopedValueRollback<bool> refilling(refilling_, true);
         box->setText(text);
     }
+}
+
+const QObject* LumetControl::EditKey(const QObject* control) const {
+    return control == noSignalBottom_ ? noSignalTop_ : control;
+}
+
+void LumetControl::MarkEdited(const QObject* control) {
+    // Off the channel tabs the trip point controls move the stick, which is not recorded.
+    const int32_t ch = ActiveChannel();
+    if (!refilling_ && ch != 0) {
+        editedOn_[EditKey(control)] = ch;
+    }
+}
+
+int32_t LumetControl::TakeEdit(const QObject* control) {
+    const auto found = editedOn_.find(EditKey(control));
+    if (found == editedOn_.end()) {
+        return 0;
+    }
+    const int32_t ch = found->second;
+    editedOn_.erase(found);
+    return ch;
 }
 
 // The on-screen setting editors.
@@ -721,8 +760,7 @@ bool LumetControl::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
         // Leaving the window or opening a menu is no validation: the focus comes back to the box.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-            !switchingForHistory_) {
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
             RunFromEventLoop([&] { ValidateSetting(watched); });
         }
     }
@@ -730,18 +768,25 @@ bool LumetControl::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void LumetControl::ValidateSetting(const QObject* control) {
+    // What a control shows that the user did not change is the program's: a value refilled, or the
+    // last channel's still shown while a change of tab hides or refills the control. It records
+    // nothing, and a user's edit records for the channel it was made on.
+    const int32_t ch = TakeEdit(control);
+    if (ch == 0) {
+        return;
+    }
     if (control == maxCurrent_) {
-        ValidateNumberBox(maxCurrent_, kMaxCurrent, 10, 255, maxCurrents_);
+        ValidateNumberBox(ch, maxCurrent_, kMaxCurrent, 10, 255, maxCurrents_);
     } else if (control == hysteresis_) {
-        ValidateNumberBox(hysteresis_, kHysteresis, 0, 100, hysteresisValues_);
+        ValidateNumberBox(ch, hysteresis_, kHysteresis, 0, 100, hysteresisValues_);
     } else if (control == turnOffPoint_) {
-        ValidateNumberBox(turnOffPoint_, kTurnOffPoint, 0, 100, turnOffPoints_);
+        ValidateNumberBox(ch, turnOffPoint_, kTurnOffPoint, 0, 100, turnOffPoints_);
     } else if (control == tripPointValue_) {
-        TripPointValue_Validate();
+        TripPointValue_Validate(ch);
     } else if (control == tripPointSlider_) {
-        TripPointSlider_Validate();
+        TripPointSlider_Validate(ch);
     } else if (control == noSignalTop_ || control == noSignalBottom_) {
-        NoSignal_Validate();
+        NoSignal_Validate(ch);
     }
 }
 
@@ -774,16 +819,12 @@ bool LumetControl::focusNextPrevChild(bool next) {
     return EditorControl::focusNextPrevChild(next);
 }
 
-void LumetControl::ValidateNumberBox(QLineEdit* box, const QString& name, double low, double high,
-                                     const ChannelValues& stored) {
-    const int32_t ch = ActiveChannel();
-    if (ch == 0) {
-        return;
-    }
+void LumetControl::ValidateNumberBox(int32_t channel, QLineEdit* box, const QString& name, double low,
+                                     double high, const ChannelValues& stored) {
     // An equal value records nothing and leaves the box as typed.
     const int32_t n = BoxNumber(box->text(), low, high);
-    if (n != stored[static_cast<size_t>(ch - 1)]) {
-        RecordText(ch, name, LumetNumbers::Decimal(n));
+    if (n != stored[static_cast<size_t>(channel - 1)]) {
+        RecordText(channel, name, LumetNumbers::Decimal(n));
     }
 }
 
@@ -796,15 +837,13 @@ void LumetControl::TripPointValue_Change() {
     }
 }
 
-void LumetControl::TripPointValue_Validate() {
-    const int32_t ch = ActiveChannel();
+void LumetControl::TripPointValue_Validate(int32_t channel) {
     const int32_t n = BoxNumber(tripPointValue_->text(), 0, 100);
-    if (ch == 0) {
-        return;
+    if (channel == ActiveChannel()) {
+        SetText(tripPointValue_, LumetNumbers::Decimal(n));
     }
-    SetText(tripPointValue_, LumetNumbers::Decimal(n));
-    if (n != tripPoints_[static_cast<size_t>(ch - 1)]) {
-        RecordText(ch, kTripPoint, LumetNumbers::Decimal(n));
+    if (n != tripPoints_[static_cast<size_t>(channel - 1)]) {
+        RecordText(channel, kTripPoint, LumetNumbers::Decimal(n));
     }
 }
 
@@ -818,27 +857,19 @@ void LumetControl::TripPointSlider_Scroll() {
     }
 }
 
-void LumetControl::TripPointSlider_Validate() {
-    const int32_t ch = ActiveChannel();
-    if (ch == 0) {
-        return;
-    }
+void LumetControl::TripPointSlider_Validate(int32_t channel) {
     const int32_t percentage = 100 - tripPointSlider_->value();
-    if (percentage != tripPoints_[static_cast<size_t>(ch - 1)]) {
-        RecordText(ch, kTripPoint, LumetNumbers::Decimal(percentage));
+    if (percentage != tripPoints_[static_cast<size_t>(channel - 1)]) {
+        RecordText(channel, kTripPoint, LumetNumbers::Decimal(percentage));
     }
 }
 
-void LumetControl::NoSignal_Validate() {
-    const int32_t ch = ActiveChannel();
-    if (ch == 0) {
-        return;
-    }
+void LumetControl::NoSignal_Validate(int32_t channel) {
     // The button that is checked, whichever lost the focus: the arrow keys check the button they
     // move to before the other one loses the focus.
     const int32_t checked = noSignalBottom_->isChecked() ? 1 : 0;
-    if (checked != noSignalTracks_[static_cast<size_t>(ch - 1)]) {
-        RecordText(ch, kNoSignal, checked == 1 ? kBottom : kTop);
+    if (checked != noSignalTracks_[static_cast<size_t>(channel - 1)]) {
+        RecordText(channel, kNoSignal, checked == 1 ? kBottom : kTop);
     }
 }
 
@@ -861,11 +892,12 @@ void LumetControl::ChangeLightColorButton_Click() {
 
 void LumetControl::TabStrip1_Click() {
     // However the tab changed (a click, the wheel over the strip, the keyboard, the program), an edit
-    // still in a box or on the slider belongs to the channel being left. An undo or redo that
-    // switches the tab has committed it before its step.
-    if (!switchingForHistory_) {
-        CommitPendingEdit();
-    }
+    // still in a box or on the slider belongs to the channel being left.
+    CommitPendingEdit();
+    ShowCurrentTab();
+}
+
+void LumetControl::ShowCurrentTab() {
     shownTab_ = tabStrip_->currentIndex();
     history_->WhileFrozen([&] {
         const bool simulator = tabStrip_->tabData(tabStrip_->currentIndex()).toString() == kSimTag;
@@ -880,11 +912,11 @@ void LumetControl::TabStrip1_Click() {
 
 void LumetControl::SelectTab(int index) {
     // This runs for an undo or redo, after its question and before its step, with the edits in
-    // progress already committed. A setting box that the switch hides loses the focus now; it records
-    // nothing (it would record on the channel switched to), and shows the stored value again when its
-    // tab is back. A segment's box that the switch hides would commit on leaving, or show what was
-    // typed when its tab is back: that is dropped first. The window's own focus widget is the one to
-    // look at, because the question asked before this may have left another window active.
+    // progress already committed, so the switch commits nothing more. A setting box that the switch
+    // hides loses the focus now and records nothing, its edit taken already. A segment's box that
+    // the switch hides would commit on leaving, or show what was typed when its tab is back: that is
+    // dropped first. The window's own focus widget is the one to look at, because the question asked
+    // before this may have left another window active.
     if (index != tabStrip_->currentIndex()) {
         for (QWidget* w = window()->focusWidget(); w != nullptr && isAncestorOf(w); w = w->parentWidget()) {
             if (auto* segment = qobject_cast<LumetTrackElement*>(w)) {
@@ -893,12 +925,11 @@ void LumetControl::SelectTab(int index) {
             }
         }
     }
-    const QScopedValueRollback<bool> switching(switchingForHistory_, true);
     {
         const QSignalBlocker quiet(tabStrip_);
         tabStrip_->setCurrentIndex(index);
     }
-    TabStrip1_Click();
+    ShowCurrentTab();
 }
 
 void LumetControl::ArrangeControls() {

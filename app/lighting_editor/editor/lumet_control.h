@@ -185,6 +185,8 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
     void RecordText(int32_t channel, const QString& name, const QString& value);
 
     void TabStrip1_Click();
+    // Shows the channel of the tab strip's current tab.
+    void ShowCurrentTab();
     void ArrangeControls();
     // Zoom to Fit for a document just opened, at once or when the editor is first shown after.
     void FitOpenedDocument();
@@ -210,19 +212,28 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
 
     // The on-screen setting editors. A control is validated when the focus leaves it, and the one
     // holding the focus when the history asks for the edits in progress; a light drag in the
-    // simulator ends then too.
+    // simulator ends then too. Validation records only what the user changed, for the channel it was
+    // changed on (see editedOn_).
     void ValidateSetting(const QObject* control);
     void CommitPendingEdit();
-    void ValidateNumberBox(QLineEdit* box, const QString& name, double low, double high,
+    void ValidateNumberBox(int32_t channel, QLineEdit* box, const QString& name, double low, double high,
                            const ChannelValues& stored);
     void TripPointValue_Change();
-    void TripPointValue_Validate();
+    void TripPointValue_Validate(int32_t channel);
     void TripPointSlider_Scroll();
-    void TripPointSlider_Validate();
-    void NoSignal_Validate();
+    void TripPointSlider_Validate(int32_t channel);
+    void NoSignal_Validate(int32_t channel);
     void ChangeLightColorButton_Click();
+    // The program's refills of the setting controls: what they show is no edit of the user's.
     void SetSliderValue(int value);
     void SetText(QLineEdit* box, const QString& text);
+    // A setting control changed, by the user unless the editor is refilling it.
+    void MarkEdited(const QObject* control);
+    // The channel the user changed the control on, 0 when the control holds no edit of the user's;
+    // the edit is taken, so the control records it once.
+    int32_t TakeEdit(const QObject* control);
+    // The control an edit is kept under: either No Signal button is the top one.
+    const QObject* EditKey(const QObject* control) const;
 
     ChannelValues noSignalTracks_{};
     ChannelValues hysteresisValues_{};
@@ -247,9 +258,12 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
     // Programming, the EEPROM dump and the packets the link passes on.
     LumetDeviceCommands* commands_ = nullptr;
 
-    bool settingSlider_ = false;
-    // An undo or redo is switching the tab: a setting box that loses the focus records nothing.
-    bool switchingForHistory_ = false;
+    // The editor is putting a value into a setting control (SetText, SetSliderValue, UpdateNoSignal).
+    bool refilling_ = false;
+    // The setting controls whose value the user changed, each with the channel shown then; the
+    // No Signal buttons are one control, under the top one. A control the program hid, disabled or
+    // refilled without the user changing it holds none, so its focus leaving records nothing.
+    std::map<const QObject*, int32_t> editedOn_;
     std::map<const QWidget*, Box> boxes_;
     bool fitWhenShown_ = false;
 

@@ -15,11 +15,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QWheelEvent>
 #include <QtTest/QTest>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/core/persistent_picture.h"
 #include "app/lighting_editor/editor/lumet_records.h"
@@ -623,6 +629,241 @@ TEST_F(PendingEdits, KeysDuringALightDragSeeTheDragAsOneStep) {
         EXPECT_EQ(view->Changes(1, kLightPosition), moved);
         form.reset();
         DeleteLaterNow();
+    }
+}
+
+// A click on the slider's handle: the slider takes the focus and stays where it is.
+void ClickHandle(QSlider* slider) {
+    struct Options : QSlider {
+        using QSlider::initStyleOption;
+    };
+    QStyleOptionSlider option;
+    (slider->*(&Options::initStyleOption))(&option);
+    const QRect handle =
+        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    QTest::mouseClick(slider, Qt::LeftButton, {}, handle.center());
+}
+
+// A setting control left by a change of tab is recorded once, for the channel it was changed on, and
+// only when the user changed it: one only clicked into records nothing, on the channel it showed or
+// on the one shown next, wherever the focus goes after. Each control, changed or not, goes by each way
+// of changing the tab to another channel, to "All Channels" and to "Simulator" (Max Current also to
+// a channel that does not show it). The channels hold different values, so that a value recorded for
+// the wrong channel shows, and one window serves the whole table.
+TEST_F(PendingEdits, ATabChangeRecordsOnlyWhatTheUserChangedForItsChannel) {
+    const QString kNoSignal = QStringLiteral("No Signal");
+    const QString kHysteresis = QStringLiteral("Hysteresis");
+    const QString kTurnOffPoint = QStringLiteral("Turn Off Point");
+    const QString kSettings[] = {kMaxCurrent, kTripPoint, kHysteresis, kTurnOffPoint, kNoSignal};
+    LumetControl* editor = OpenActive();
+    ASSERT_NE(editor, nullptr);
+    // Each channel's settings as text; std::string, so that a failure prints them.
+    using Values = std::map<std::pair<int32_t, std::string>, std::string>;
+    const auto key = [](int32_t channel, const QString& setting) {
+        return std::make_pair(channel, setting.toStdString());
+    };
+    Values seeded;
+    for (int32_t channel = 1; channel <= 6; ++channel) {
+        const int32_t maxCurrent = channel == 4 ? 200 : 100 + 10 * channel;
+        const int32_t tripPoint = channel <= 3 ? 10 * channel + 10 : 10 * channel + 20;  // the stick at 50
+        seeded[key(channel, kMaxCurrent)] = std::to_string(maxCurrent);
+        seeded[key(channel, kTripPoint)] = std::to_string(tripPoint);
+        seeded[key(channel, kHysteresis)] = std::to_string(channel + 2);
+        seeded[key(channel, kTurnOffPoint)] = std::to_string(channel + 10);
+        seeded[key(channel, kNoSignal)] = channel % 2 == 0 ? "Bottom" : "Top";
+    }
+    for (const auto& [setting, value] : seeded) {
+        const QString text = QString::fromStdString(value);
+        const QString name = QString::fromStdString(setting.second);
+        if (editor->data(setting.first, name) != text) {
+            history().Record(editor->MakeTextChange(setting.first, name, text));
+        }
+    }
+    SaveAs();
+    const int32_t length = history().Length();
+    // Every change of tab repaints the editor, and the table changes tabs some hundreds of times: a
+    // small window paints fast. It still shows every tab and every setting control.
+    form->resize(600, 400);
+    QTabBar* tabs = editor->TabStrip1();
+    ASSERT_TRUE(tabs->rect().contains(tabs->tabRect(kSimulatorTab)));
+    QTest::mouseClick(editor->AdvancedButton(), Qt::LeftButton);
+    ASSERT_TRUE(editor->advancedShown());
+    const auto values = [&] {
+        Values held;
+        for (int32_t channel = 1; channel <= 6; ++channel) {
+            for (const QString& setting : kSettings) {
+                held[key(channel, setting)] = editor->data(channel, setting).toStdString();
+            }
+        }
+        return held;
+    };
+    ASSERT_EQ(values(), seeded);
+
+    // Clicks into the control; changed, the control shows a value its channel does not hold.
+    const auto typeInto = [](QLineEdit* box, const char* text) {
+        return [box, text](bool change) {
+            QTest::mouseClick(box, Qt::LeftButton);
+            if (change) {
+                QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(box, QString::fromLatin1(text));
+            }
+            return box->text();
+        };
+    };
+    QSlider* slider = editor->TripPointSlider();
+    QRadioButton* top = editor->ChannelNoSignalTopTrack();
+    QRadioButton* bottom = editor->ChannelNoSignalBottomTrack();
+    struct Control {
+        const char* name;
+        QString setting;
+        QWidget* widget;
+        // Focuses the control as the user does, and changes it or not: the value it shows then.
+        std::function<QString(bool change)> use;
+        int32_t lastChannel;  // the last channel that shows it
+    };
+    const Control controls[] = {
+        {"Max Current", kMaxCurrent, editor->ChannelMaxCurrent(),
+         typeInto(editor->ChannelMaxCurrent(), "222"), 4},
+        {"the trip point box", kTripPoint, editor->TripPointValue(), typeInto(editor->TripPointValue(), "77"),
+         6},
+        {"the trip point slider", kTripPoint, slider,
+         [&](bool change) {
+             const int value = slider->value();
+             ClickHandle(slider);
+             EXPECT_EQ(slider->value(), value) << "a click on the handle moves nothing";
+             if (change) {
+                 for (int i = 0; i < 3; ++i) {
+                     QTest::keyClick(slider, Qt::Key_Up);
+                 }
+             }
+             return QString::number(100 - slider->value());
+         },
+         6},
+        {"Hysteresis", kHysteresis, editor->ChannelHysteresis(), typeInto(editor->ChannelHysteresis(), "44"),
+         6},
+        {"Turn Off Point", kTurnOffPoint, editor->ChannelTurnOffPoint(),
+         typeInto(editor->ChannelTurnOffPoint(), "66"), 6},
+        {"No Signal Default", kNoSignal, top,
+         [&](bool change) {
+             // The checked button keeps its check when clicked; the other one takes it.
+             QRadioButton* clicked = top->isChecked() != change ? top : bottom;
+             QTest::mouseClick(clicked, Qt::LeftButton);
+             return top->isChecked() ? QStringLiteral("Top") : QStringLiteral("Bottom");
+         },
+         6},
+    };
+
+    enum class Way { kClick, kWheel, kKeys, kProgram };
+    const std::pair<Way, const char*> ways[] = {
+        {Way::kClick, "a click on the tab"},
+        {Way::kWheel, "the wheel over the tabs"},
+        {Way::kKeys, "the arrow keys on the tab bar"},
+        {Way::kProgram, "the program"},
+    };
+    const auto changeTab = [&](Way way, int to) {
+        const int from = tabs->currentIndex();
+        const int steps = std::abs(to - from);
+        switch (way) {
+            case Way::kClick:
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(to).center());
+                break;
+            case Way::kWheel:
+                for (int i = 0; i < steps; ++i) {
+                    const QPointF over = QRectF(tabs->tabRect(tabs->currentIndex())).center();
+                    QWheelEvent wheel(over, tabs->mapToGlobal(over), QPoint(),
+                                      QPoint(0, to > from ? -120 : 120), Qt::NoButton, Qt::NoModifier,
+                                      Qt::NoScrollPhase, false);
+                    QApplication::sendEvent(tabs, &wheel);
+                }
+                break;
+            case Way::kKeys:
+                // The click on the shown tab gives the tab bar the focus and changes nothing.
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(from).center());
+                EXPECT_TRUE(tabs->hasFocus());
+                for (int i = 0; i < steps; ++i) {
+                    QTest::keyClick(tabs, to > from ? Qt::Key_Right : Qt::Key_Left);
+                }
+                break;
+            case Way::kProgram:
+                tabs->setCurrentIndex(to);
+                break;
+        }
+    };
+
+    // Where a case goes from a channel that shows the control: another such channel, a channel that
+    // does not show it (Max Current on 5 and 6), "All Channels" or "Simulator". The moves of each kind
+    // are taken in turn across the cases, so that the table passes through every pair of channels.
+    enum class Target { kChannel, kHidden, kAllChannels, kSimulator };
+    using Move = std::pair<int32_t, int>;  // the channel, the tab it goes to
+    const auto movesTo = [](Target target, int32_t lastChannel) {
+        std::vector<Move> moves;
+        for (int32_t from = 1; from <= lastChannel; ++from) {
+            for (int to = 0; to <= kSimulatorTab; ++to) {
+                const bool fits = target == Target::kAllChannels ? to == kAllChannelsTab
+                                  : target == Target::kSimulator ? to == kSimulatorTab
+                                  : target == Target::kHidden    ? to >= lastChannel && to < kAllChannelsTab
+                                                                 : to < lastChannel && to != from - 1;
+                if (fits) {
+                    moves.emplace_back(from, to);
+                }
+            }
+        }
+        return moves;
+    };
+    std::map<std::pair<Target, int32_t>, size_t> taken;
+
+    for (const Control& control : controls) {
+        std::vector<Target> targets{Target::kChannel, Target::kAllChannels, Target::kSimulator};
+        if (control.lastChannel < 6) {
+            targets.push_back(Target::kHidden);
+        }
+        for (const Target target : targets) {
+            const std::vector<Move> moves = movesTo(target, control.lastChannel);
+            size_t& next = taken[{target, control.lastChannel}];
+            for (const auto& [way, wayName] : ways) {
+                for (const bool change : {false, true}) {
+                    const auto [from, to] = moves[next++ % moves.size()];
+                    SCOPED_TRACE(std::string(control.name) + (change ? " changed" : " clicked into") +
+                                 " on channel " + std::to_string(from) + ", then " +
+                                 tabs->tabText(to).toStdString() + " by " + wayName);
+                    if (history().SaveDirty() || history().Length() != length) {
+                        prompts.AnswerMessage(QMessageBox::No);  // the save prompt
+                        ASSERT_TRUE(history().OpenHistory(path_));
+                    }
+                    prompts.Clear();
+                    tabs->setCurrentIndex(from - 1);
+                    ASSERT_EQ(values(), seeded);
+                    const std::string shown = control.use(change).toStdString();
+                    const QWidget* focus = QApplication::focusWidget();
+                    ASSERT_TRUE(focus == control.widget || (control.widget == top && focus == bottom));
+                    Values expected = seeded;
+                    expected[key(from, control.setting)] = shown;
+                    ASSERT_EQ(shown != seeded[key(from, control.setting)], change);
+
+                    changeTab(way, to);
+                    ASSERT_EQ(tabs->currentIndex(), to);
+                    // The focus leaves the control, if the change of tab left it there.
+                    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(to).center());
+                    ASSERT_EQ(tabs->currentIndex(), to);
+
+                    EXPECT_TRUE(prompts.Shown().empty());
+                    EXPECT_EQ(values(), expected);
+                    EXPECT_EQ(history().Length(), length + (change ? 1 : 0));
+                    EXPECT_EQ(form->windowTitle().endsWith(QLatin1Char('*')), change);
+                    // The control shows the channel it went to.
+                    if (target == Target::kChannel) {
+                        const QString held = editor->data(to + 1, control.setting);
+                        if (control.widget == slider) {
+                            EXPECT_EQ(QString::number(100 - slider->value()), held);
+                        } else if (control.widget == top) {
+                            EXPECT_EQ(top->isChecked(), held == QStringLiteral("Top"));
+                        } else {
+                            EXPECT_EQ(static_cast<QLineEdit*>(control.widget)->text(), held);
+                        }
+                    }
+                }
+            }
+        }
     }
 }
 
