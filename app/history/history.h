@@ -149,7 +149,7 @@ class History : public QObject {
     // The line bytes of action when the document, with the redo tail dropped and action recorded
     // after the applied records, can still be saved; otherwise -1, after telling the user so.
     int64_t RoomFor(UndoableChange& action);
-    // Keeps the measure of the record just stored at index, when the ones before it are measured.
+    // Keeps the measure of the record just stored at index; those before it are measured.
     void KeepMeasure(int32_t index, int64_t bytes);
     // Every record replaced at once (emptied, or a document's read): none of them is measured yet.
     void ReplaceRecords(RecordList records = {});

@@ -320,15 +320,12 @@ int64_t History::RoomFor(UndoableChange& action) {
 }
 
 void History::KeepMeasure(int32_t index, int64_t bytes) {
-    // The redo tail the record dropped takes its measures with it.
+    // RoomFor measured every record before index; the redo tail the record dropped takes its measures
+    // with it.
     const auto at = static_cast<size_t>(index);
-    if (measuredTotals_.size() > at) {
-        measuredTotals_.resize(at);
-    }
-    if (measuredTotals_.size() == at) {
-        const int64_t before = at == 0 ? 0 : measuredTotals_[at - 1];
-        measuredTotals_.push_back(before + bytes);
-    }
+    measuredTotals_.resize(at);
+    const int64_t before = at == 0 ? 0 : measuredTotals_[at - 1];
+    measuredTotals_.push_back(before + bytes);
 }
 
 void History::SaveHistory() {
