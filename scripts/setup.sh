@@ -14,6 +14,7 @@ QV_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3
   xvfb xauth
+  libxcb1-dev libxcb-xtest0-dev
 )
 
 qv_install_packages() {

@@ -1,17 +1,31 @@
 #include "app/core/top_level.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <deque>
+#include <vector>
 
 #include "app/core/event_entry.h"
 
 namespace TopLevel {
+
+// Watches the application's events while a drag is in progress, for the sign that its release went
+// elsewhere. Installed only then, so that it costs nothing otherwise.
+class DragWatcher : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 namespace {
 
-// While a popup menu is open or a mouse button is held no action need run, so nothing may end to
-// call the waiting tasks: they are tried again after this long.
+// While a popup menu is open no action need run, so nothing may end to call the waiting tasks: they
+// are tried again after this long.
 constexpr int kRetryMs = 50;
 
 struct Waiting {
@@ -24,6 +38,8 @@ struct State {
     std::deque<Waiting> waiting;
     bool runPosted = false;
     bool retryArmed = false;
+    std::vector<Drag*> drags;
+    QPointer<DragWatcher> watcher;
 };
 
 State& Module() {
@@ -52,13 +68,21 @@ void CallRunWaiting(bool& armed, int delayMs = 0) {
     }
 }
 
+// After an action or a drag ended: the waiting tasks get their next try.
+void ActionOrDragEnded() {
+    State& state = Module();
+    if (state.running == 0 && state.drags.empty() && !state.waiting.empty()) {
+        CallRunWaiting(state.runPosted);
+    }
+}
+
 void RunWaiting() {
     State& state = Module();
     while (!state.waiting.empty()) {
         if (!AtTopLevel()) {
-            // An action still runs: its end posts the next try. Closing a popup menu or releasing
-            // the mouse ends no action.
-            if (state.running == 0) {
+            // An action or a drag still runs: its end posts the next try. Closing a popup menu ends
+            // neither.
+            if (state.running == 0 && state.drags.empty()) {
                 CallRunWaiting(state.retryArmed, kRetryMs);
             }
             return;
@@ -71,25 +95,90 @@ void RunWaiting() {
     }
 }
 
+// Whether event is the window system's word that the left button is up, or that the user's input
+// went to another program. Moves the program makes up itself say nothing of the button.
+bool ShowsReleaseLost(const QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseMove:
+            return event->spontaneous() &&
+                   !static_cast<const QMouseEvent*>(event)->buttons().testFlag(Qt::LeftButton);
+        case QEvent::ApplicationStateChange:
+            return static_cast<const QApplicationStateChangeEvent*>(event)->applicationState() !=
+                   Qt::ApplicationActive;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
+
+bool DragWatcher::eventFilter(QObject* watched, QEvent* event) {
+    if (ShowsReleaseLost(event)) {
+        // Each end may end or begin other drags: every drag in progress now is ended once.
+        const std::vector<Drag*> lost = Module().drags;
+        for (Drag* drag : lost) {
+            const std::vector<Drag*>& now = Module().drags;
+            if (std::find(now.begin(), now.end(), drag) == now.end()) {
+                continue;
+            }
+            const std::function<void()> end = drag->end_;
+            RunFromEventLoop(end);
+            // The drag may be gone with its owner by now: it is looked up again.
+            if (std::find(now.begin(), now.end(), drag) != now.end()) {
+                drag->End();
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 ActionScope::ActionScope() {
     ++Module().running;
 }
 
 ActionScope::~ActionScope() {
+    --Module().running;
+    ActionOrDragEnded();
+}
+
+Drag::~Drag() {
+    End();
+}
+
+void Drag::Begin(std::function<void()> end) {
+    end_ = std::move(end);
+    if (inProgress_) {
+        return;
+    }
+    inProgress_ = true;
     State& state = Module();
-    --state.running;
-    if (state.running == 0 && !state.waiting.empty()) {
-        CallRunWaiting(state.runPosted);
+    state.drags.push_back(this);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app != nullptr && state.drags.size() == 1) {
+        if (state.watcher.isNull()) {
+            state.watcher = new DragWatcher(app);
+        }
+        app->installEventFilter(state.watcher);
+    }
+}
+
+void Drag::End() {
+    if (!inProgress_) {
+        return;
+    }
+    inProgress_ = false;
+    State& state = Module();
+    state.drags.erase(std::find(state.drags.begin(), state.drags.end(), this));
+    if (state.drags.empty()) {
+        if (QCoreApplication* app = QCoreApplication::instance(); app != nullptr && state.watcher) {
+            app->removeEventFilter(state.watcher);
+        }
+        ActionOrDragEnded();
     }
 }
 
 bool AtTopLevel() {
-    // The buttons as the last press or release that reached a window left them (Qt sets them before
-    // it delivers the event): a cheap read, and the release is seen from its own handler on.
-    return Module().running == 0 && QApplication::activePopupWidget() == nullptr &&
-           QGuiApplication::mouseButtons() == Qt::NoButton;
+    return Module().running == 0 && Module().drags.empty() && QApplication::activePopupWidget() == nullptr;
 }
 
 void RunAtTopLevel(QObject* context, std::function<void()> task) {

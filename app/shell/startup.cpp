@@ -1,7 +1,9 @@
 #include "app/shell/startup.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
+#include <algorithm>
 #include <memory>
 
 #include "app/core/branding.h"
@@ -61,8 +63,39 @@ void OpenHandedOver(const QString& path) {
 
 // A document named on the command line is the file of the folder it was named in, which need not be
 // the first instance's: it is made absolute here, before it is handed over or opened.
+//
+// "." and ".." are folded as the system resolves them: ".." after a symbolic link leaves the folder
+// the link points to, so it is resolved there; other links stay as named. Where the system could not
+// go on (a ".." after a name that is no folder), the path stays as given, and the open then says
+// that no such file was found.
 QString AbsoluteDocumentPath(const QString& path) {
-    return path.isEmpty() ? path : QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    if (path.isEmpty()) {
+        return path;
+    }
+    // The folder's path without its final "/": empty for the root.
+    QString folded = QDir::isAbsolutePath(path) ? QString() : QDir::currentPath();
+    if (folded == QLatin1String("/")) {
+        folded.clear();
+    }
+    const QString given = QDir::isAbsolutePath(path) ? path : folded + QLatin1Char('/') + path;
+    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".")) {
+            continue;
+        }
+        if (part == QLatin1String("..")) {
+            const QFileInfo here(folded.isEmpty() ? QStringLiteral("/") : folded);
+            if (!here.isDir()) {
+                return given;
+            }
+            if (here.isSymLink()) {
+                folded = here.canonicalFilePath();
+            }
+            folded.truncate(std::max<qsizetype>(0, folded.lastIndexOf(QLatin1Char('/'))));
+            continue;
+        }
+        folded += QLatin1Char('/') + part;
+    }
+    return folded.isEmpty() ? QStringLiteral("/") : folded;
 }
 
 }  // namespace

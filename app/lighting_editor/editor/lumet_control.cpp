@@ -333,6 +333,9 @@ void LumetControl::BuildControls() {
             RunFromEventLoop([this] { TripPointSlider_Scroll(); });
         }
     });
+    connect(tripPointSlider_, &QSlider::sliderPressed, this,
+            [this] { sliderDrag_.Begin([this] { tripPointSlider_->setSliderDown(false); }); });
+    connect(tripPointSlider_, &QSlider::sliderReleased, this, [this] { sliderDrag_.End(); });
 
     // The track view's requests.
     connect(
@@ -795,16 +798,23 @@ void LumetControl::CommitPendingEdit() {
     simulator_->Commit();
     // The window's own focus widget: a question or dialog shown before this may be the active window.
     QWidget* focus = window()->focusWidget();
-    if (focus == nullptr || !isAncestorOf(focus)) {
-        return;
-    }
-    for (QWidget* w = focus; w != this; w = w->parentWidget()) {
-        if (auto* segment = qobject_cast<LumetTrackElement*>(w)) {
-            segment->CommitPending(focus);
-            return;
+    if (focus != nullptr && isAncestorOf(focus)) {
+        for (QWidget* w = focus; w != this; w = w->parentWidget()) {
+            if (auto* segment = qobject_cast<LumetTrackElement*>(w)) {
+                segment->CommitPending(focus);
+                break;
+            }
         }
     }
-    ValidateSetting(focus);
+    // Every setting control the user changed, with the focus or without it (a value dropped onto a
+    // box leaves the focus where it was), in the order of the panel. A validation may refill the
+    // others, which drops their marks: the list is read again after each.
+    for (const QObject* control : std::initializer_list<const QObject*>{
+             maxCurrent_, hysteresis_, turnOffPoint_, tripPointValue_, tripPointSlider_, noSignalTop_}) {
+        if (editedOn_.count(control) != 0) {
+            ValidateSetting(control);
+        }
+    }
 }
 
 bool LumetControl::focusNextPrevChild(bool next) {

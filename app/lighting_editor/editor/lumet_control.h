@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/core/top_level.h"
 #include "app/lighting_editor/programmer/lumet_programmer.h"
 #include "app/lighting_editor/simulator/lumet_simulator_control.h"
 #include "app/link/editor_control.h"
@@ -286,6 +287,8 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
     QFrame* tripPointFrame_ = nullptr;
     QLabel* tripPointLabel_ = nullptr;
     QSlider* tripPointSlider_ = nullptr;
+    // The slider's handle held by the mouse.
+    TopLevel::Drag sliderDrag_;
     QLineEdit* tripPointValue_ = nullptr;
     QLabel* tripPointPercentLabel_ = nullptr;
     QFrame* optionsFrame_ = nullptr;

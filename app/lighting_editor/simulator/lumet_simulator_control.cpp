@@ -423,6 +423,7 @@ bool LumetSimulatorControl::LightMouseEvent(int32_t channel, QEvent* event) {
             auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() == Qt::LeftButton && dragIndex_ == 0) {
                 dragIndex_ = channel;
+                lightDrag_.Begin([this] { Commit(); });
                 const QPoint grab = mouse->position().toPoint();
                 dragX_ = grab.x();
                 dragY_ = grab.y();

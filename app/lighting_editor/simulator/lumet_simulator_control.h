@@ -29,6 +29,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/core/top_level.h"
 #include "app/history/history.h"
 #include "app/lighting_editor/tracks/qv_rgb_value.h"
 
@@ -178,6 +179,7 @@ class LumetSimulatorControl : public QWidget {
     std::vector<int32_t> lightX_;  // index 0 unused
     std::vector<int32_t> lightY_;
     int32_t dragIndex_ = 0;
+    TopLevel::Drag lightDrag_;
     int32_t dragX_ = 0;
     int32_t dragY_ = 0;
     int32_t menuChannel_ = 0;

@@ -339,6 +339,7 @@ void LumetSimulatorControl::Commit() {
 
 void LumetSimulatorControl::EndDrag(int32_t channel) {
     dragIndex_ = 0;
+    lightDrag_.End();
     PersistentPicture* light = lightPicture_[channel];
     const int32_t x = PixelX(light->x(), light->width());
     const int32_t y = PixelY(light->y(), light->height());

@@ -391,9 +391,11 @@ void LumetTrackElement::CommitBox(const QWidget* box) {
 void LumetTrackElement::CommitPending(const QWidget* focus) {
     if (dragging) {
         dragging = false;
+        drag_.End();
         CommitTime();
     } else if (gradientDragging) {
         gradientDragging = false;
+        drag_.End();
         CommitBrightness();
     } else {
         CommitBox(focus);
@@ -631,6 +633,7 @@ double LumetTrackElement::InGripFrame(double xTwips) const {
 void LumetTrackElement::GripPress(double xTwips) {
     LeftPressOnPart();
     dragging = true;
+    drag_.Begin([this] { CommitPending(nullptr); });
     dragWidth = static_cast<float>(TwipsWidth());
     dragStartX = static_cast<float>(InGripFrame(xTwips));
 }
@@ -658,6 +661,7 @@ void LumetTrackElement::GripRelease() {
         return;
     }
     dragging = false;
+    drag_.End();
     if (TimeOfText(TimeText()) != time_) {
         CommitTime();
     }
@@ -799,12 +803,14 @@ bool LumetTrackElement::eventFilter(QObject* watched, QEvent* event) {
         if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
             LeftPressOnPart();
             gradientDragging = true;
+            drag_.Begin([this] { CommitPending(nullptr); });
             ApplyStrip(y);
         } else if (type == QEvent::MouseMove && gradientDragging) {
             ApplyStrip(y);
         } else if (type == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton &&
                    gradientDragging) {
             gradientDragging = false;
+            drag_.End();
             CommitBrightness();
         }
         return true;

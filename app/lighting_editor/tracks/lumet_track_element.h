@@ -15,6 +15,7 @@
 #include <QVariant>
 #include <cstdint>
 
+#include "app/core/top_level.h"
 #include "app/core/twips_widget.h"
 #include "app/history/messenger.h"
 
@@ -186,6 +187,8 @@ class LumetTrackElement : public TwipsWidget {
     // A press brought the focus: the focus entry already applied the selection rule for it.
     bool pressBroughtFocus = false;
     bool dragging = false;
+    // The grip's or the strip's drag, whichever runs (see dragging and gradientDragging).
+    TopLevel::Drag drag_;
     float dragWidth = 0;
     float dragStartX = 0;
     bool gradientDragging = false;

@@ -10,6 +10,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -20,11 +25,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app/core/persistent_picture.h"
 #include "app/shell/mru_list.h"
 #include "app/shell/startup.h"
 #include "app/shell/tests/lumet_window_fixture.h"
+#include "tools/testsupport/x_peer.h"
 
 namespace frametest {
 namespace {
@@ -34,6 +43,73 @@ using lumettest::Line;
 const QString kSavePrompt = QStringLiteral("Changes have been made. Would you like to save them?");
 const QString kTripPoint = QStringLiteral("Trip Point");
 constexpr int kSimulatorTab = 7;
+
+// The user's hand on the pointer, with another program's window beside the program's. On an X server
+// (the xcb runs) it is the real pointer, moved and pressed through another client that owns that
+// window, a release coming some 100 ms after its press; the server's grabs decide who gets each event.
+// Elsewhere each event is staged as the window system delivers it to the program.
+class Hand {
+  public:
+    explicit Hand(QWidget* window) : window_(window) {
+        const QRect frame = window->frameGeometry();
+        other_ = QRect(frame.right() + 40, frame.top(), 200, 200);
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            peer_ = std::make_unique<qvtest::XPeer>();
+            EXPECT_EQ(peer_->Unavailable(), QString());
+            const QRect screen = window->screen()->geometry();
+            if (!screen.contains(other_)) {
+                other_ = QRect(frame.left(), frame.bottom() + 40, 200, 200);
+            }
+            EXPECT_TRUE(screen.contains(other_));
+            peer_->ShowWindow(other_);
+        }
+    }
+
+    bool Real() const { return peer_ != nullptr; }
+    qvtest::XPeer* Peer() const { return peer_.get(); }
+
+    // A click on widget at `at`, as a hand makes it.
+    void Click(QWidget* widget, QPoint at, Qt::MouseButton button) {
+        if (!peer_) {
+            QTest::mouseClick(widget, button, {}, at);
+            return;
+        }
+        const int x = button == Qt::RightButton ? 3 : 1;
+        peer_->MovePointer(widget->mapToGlobal(at));
+        peer_->Press(x);
+        QTest::qWait(100);
+        peer_->Release(x);
+        QTest::qWait(50);
+    }
+
+    // A left click on the other program's window while popup holds the pointer: the press reaches
+    // the pop-up, which closes; the release does not reach the program.
+    void ClickTheOtherProgram(QWidget* popup) {
+        const QPoint at = other_.center();
+        if (!peer_) {
+            QWindow* grabbing = popup->windowHandle();
+            QTest::mousePress(grabbing, Qt::LeftButton, {}, grabbing->mapFromGlobal(at));
+        } else {
+            peer_->MovePointer(at);
+            peer_->Press(1);
+            QTest::qWait(100);
+            peer_->Release(1);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 60000));
+    }
+
+    // The left button released where the program sees it, over the widget: the toolkit's idea of the
+    // buttons is right again for what follows.
+    void ReleaseOver(QWidget* widget) {
+        QTest::mouseRelease(widget->window()->windowHandle(), Qt::LeftButton, {},
+                            widget->mapTo(widget->window(), widget->rect().center()));
+    }
+
+  private:
+    QPointer<QWidget> window_;
+    QRect other_;
+    std::unique_ptr<qvtest::XPeer> peer_;
+};
 
 class HandOverDuringPrompts : public LumetInMainWindow {
   protected:
@@ -152,6 +228,37 @@ class HandOverDuringPrompts : public LumetInMainWindow {
             }
         }
         return segments;
+    }
+
+    // The drags of the program's own that a hand-over waits for: a light on "Simulator" and the grip
+    // of channel 1's segment.
+    struct DragCase {
+        const char* name;
+        int tab;
+        // Where to press, and what the editor shows of the dragged thing.
+        std::function<QWidget*(LumetControl*)> pressed;
+        std::function<QString(LumetControl*)> shown;
+        QPoint by;
+        std::string record;
+    };
+    static std::vector<DragCase> DragCases() {
+        return {
+            {"light 6 on Simulator",
+             kSimulatorTab,
+             [](LumetControl* editor) -> QWidget* { return editor->Simulator()->LightPicture(6); },
+             [](LumetControl* editor) {
+                 const QPoint at = editor->Simulator()->LightPicture(6)->pos();
+                 return QStringLiteral("%1,%2").arg(at.x()).arg(at.y());
+             },
+             {-40, 30},
+             "LumetText"},
+            {"the grip of channel 1's segment",
+             0,
+             [](LumetControl* editor) { return editor->Channel(1, false)->GetTrack(1)->Grip(); },
+             [](LumetControl* editor) { return editor->Channel(1, false)->GetTrack(1)->TimeBox()->text(); },
+             {-40, 0},
+             "LumetTime"},
+        };
     }
 
     QString first_, second_, third_, mine_;
@@ -398,37 +505,11 @@ TEST_F(HandOverDuringPrompts, RealMessageBoxesComeOneAfterTheOther) {
 // save prompt offers that document with the drag, saved where the user says; the handed-over
 // document opens unchanged.
 TEST_F(HandOverDuringPrompts, ADragEndsInItsOwnDocumentBeforeTheHandedOverOneOpens) {
-    struct Case {
-        const char* name;
-        int tab;
-        // Where to press, and what the editor shows of the dragged thing.
-        std::function<QWidget*(LumetControl*)> pressed;
-        std::function<QString(LumetControl*)> shown;
-        QPoint by;
-        std::string record;
-    };
-    const Case cases[] = {
-        {"light 6 on Simulator",
-         kSimulatorTab,
-         [](LumetControl* editor) -> QWidget* { return editor->Simulator()->LightPicture(6); },
-         [](LumetControl* editor) {
-             const QPoint at = editor->Simulator()->LightPicture(6)->pos();
-             return QStringLiteral("%1,%2").arg(at.x()).arg(at.y());
-         },
-         {-40, 30},
-         "LumetText"},
-        {"the grip of channel 1's segment",
-         0,
-         [](LumetControl* editor) { return editor->Channel(1, false)->GetTrack(1)->Grip(); },
-         [](LumetControl* editor) { return editor->Channel(1, false)->GetTrack(1)->TimeBox()->text(); },
-         {-40, 0},
-         "LumetTime"},
-    };
     QFile handedOver(second_);
     ASSERT_TRUE(handedOver.open(QIODevice::ReadOnly));
     const QByteArray handedOverBytes = handedOver.readAll();
     handedOver.close();
-    for (const Case& c : cases) {
+    for (const DragCase& c : DragCases()) {
         SCOPED_TRACE(c.name);
         first_ = Document("first.lumet", 1);
         MainForm* window = StartWithFirst();
@@ -481,6 +562,135 @@ TEST_F(HandOverDuringPrompts, ADragEndsInItsOwnDocumentBeforeTheHandedOverOneOpe
         window->close();
         DeleteLaterNow();
         ASSERT_EQ(Startup::GlobalMainForm(), nullptr);
+    }
+}
+
+// A pop-up closed by a click on another program's window: the pop-up holds the pointer, so the press
+// reaches the program and closes it, but the release goes to the window under the pointer, which is
+// not the program's, and the toolkit goes on believing the button held. No drag of the program's is
+// in progress: a document handed over then opens at once. The same for a menu of the menu bar and
+// for the context menus of a segment and of a track.
+TEST_F(HandOverDuringPrompts, APopupClosedByAClickInAnotherProgramHoldsNothingBack) {
+    struct Case {
+        const char* name;
+        std::function<void(MainForm*, Hand&)> open;
+    };
+    const Case cases[] = {
+        {"the File menu",
+         [](MainForm* window, Hand& hand) {
+             QMenuBar* bar = window->menuBar();
+             QMenu* menu = window->Menu(QStringLiteral("mnuFile"));
+             hand.Click(bar, bar->actionGeometry(menu->menuAction()).center(), Qt::LeftButton);
+         }},
+        {"a segment's context menu",
+         [](MainForm* window, Hand& hand) {
+             LumetTrackElement* segment = EditorOf(window)->Channel(1, false)->GetTrack(1);
+             hand.Click(segment, segment->rect().center(), Qt::RightButton);
+         }},
+        {"the context menu of a track without segments",
+         [](MainForm* window, Hand& hand) {
+             LumetTrack* track = EditorOf(window)->Channel(1, true);
+             ASSERT_TRUE(track->isVisible());
+             ASSERT_EQ(track->GetTrackCount(), 0);
+             hand.Click(track, track->rect().center(), Qt::RightButton);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainForm* window = StartWithFirst();
+        ASSERT_NE(window, nullptr);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        EditorOf(window)->TabStrip1()->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        Hand hand(window);
+        c.open(window, hand);
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr) << "the pop-up opened";
+        hand.ClickTheOtherProgram(popup);
+        EXPECT_EQ(QGuiApplication::mouseButtons(), Qt::LeftButton)
+            << "the toolkit saw the press and not the release";
+
+        HandOver({second_});
+        Settle();
+        EXPECT_EQ(HistoryOf(window).savePath(), second_) << "the document opened at once";
+        EXPECT_TRUE(prompts.Shown().empty());
+        EXPECT_EQ(Recent(window).front(), second_);
+
+        hand.ReleaseOver(EditorOf(window)->BlockCountLabel());
+        window->close();
+        DeleteLaterNow();
+        ASSERT_EQ(Startup::GlobalMainForm(), nullptr);
+    }
+}
+
+// A drag whose release never reaches the program (another program took the pointer) ends at the
+// next sign that the button is up, as its release would: a move the window system reports over the
+// window with no button held, or, on an X server, another program taking the focus. The document
+// handed over meanwhile then opens, after the save prompt that offers the drag.
+TEST_F(HandOverDuringPrompts, ADragWhoseReleaseIsLostEndsAtTheNextSignOfTheButtonUp) {
+    struct Sign {
+        const char* name;
+        bool needsX;
+        std::function<void(QWindow*, QPoint, Hand&)> give;
+    };
+    const Sign signs[] = {
+        {"a move with no button held", false,
+         [](QWindow* window, QPoint at, Hand&) {
+             static int timestamp = 1 << 20;
+             timestamp += 1000;
+             const QPointF local = at + QPoint(5, 5);
+             qt_handleMouseEvent(window, local, window->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
+                                 QEvent::MouseMove, Qt::NoModifier, timestamp);
+         }},
+        {"another program taking the focus", true, [](QWindow*, QPoint, Hand& hand) { hand.Peer()->TakeFocus(); }},
+    };
+    for (const DragCase& c : DragCases()) {
+        for (const Sign& sign : signs) {
+            SCOPED_TRACE(std::string(c.name) + ", then " + sign.name);
+            first_ = Document("first.lumet", 1);
+            MainForm* window = StartWithFirst();
+            ASSERT_NE(window, nullptr);
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            Hand hand(window);
+            if (sign.needsX && !hand.Real()) {
+                window->close();
+                DeleteLaterNow();
+                continue;
+            }
+            LumetControl* editor = EditorOf(window);
+            editor->TabStrip1()->setCurrentIndex(c.tab);
+            QCoreApplication::processEvents();
+            QWidget* pressed = c.pressed(editor);
+            const QString before = c.shown(editor);
+            prompts.AnswerMessage(QMessageBox::Yes);
+            prompts.AnswerFile(FileAnswer{first_, 1});
+
+            HeldMouse mouse(pressed, pressed->rect().center());
+            mouse.MoveBy(c.by);
+            const QString dragged = c.shown(editor);
+            ASSERT_NE(dragged, before);
+            HandOver({second_});
+            Settle();
+            ASSERT_EQ(HistoryOf(window).savePath(), first_) << "nothing opened during the drag";
+
+            sign.give(window->windowHandle(), pressed->mapTo(window, pressed->rect().center()), hand);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return HistoryOf(window).savePath() == second_; }, 60000));
+            ASSERT_EQ(prompts.Shown().size(), 2u) << "the save prompt, then where to save";
+            EXPECT_EQ(prompts.Shown()[0].message.text, kSavePrompt);
+            const std::vector<Line> saved = lumettest::ReadLines(first_);
+            ASSERT_EQ(saved.size(), 3u) << "the document's segment, then the drag";
+            EXPECT_EQ(saved[2][0], c.record);
+            EXPECT_FALSE(HistoryOf(window).SaveDirty()) << "the handed-over document";
+
+            mouse.Release();
+            EXPECT_FALSE(HistoryOf(window).SaveDirty()) << "the late release changes nothing";
+            prompts.Clear();
+            window->close();
+            DeleteLaterNow();
+            ASSERT_EQ(Startup::GlobalMainForm(), nullptr);
+        }
     }
 }
 

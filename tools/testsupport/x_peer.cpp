@@ -1,0 +1,90 @@
+#include "tools/testsupport/x_peer.h"
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+
+namespace qvtest {
+
+XPeer::XPeer() {
+    int screenNumber = 0;
+    connection_ = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(connection_) != 0) {
+        unavailable_ = QStringLiteral("no X server at DISPLAY");
+        return;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+    for (int i = 0; i < screenNumber && screens.rem > 0; ++i) {
+        xcb_screen_next(&screens);
+    }
+    if (screens.rem == 0) {
+        unavailable_ = QStringLiteral("no such screen");
+        return;
+    }
+    root_ = screens.data->root;
+    const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(connection_, &xcb_test_id);
+    if (xtest == nullptr || xtest->present == 0) {
+        unavailable_ = QStringLiteral("the X server has no XTEST extension");
+        return;
+    }
+    window_ = xcb_generate_id(connection_);
+    const uint32_t values[] = {screens.data->white_pixel,
+                               XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE};
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screens.data->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    Sync();
+}
+
+XPeer::~XPeer() {
+    if (connection_ != nullptr) {
+        xcb_disconnect(connection_);
+    }
+}
+
+void XPeer::ShowWindow(const QRect& rect) {
+    rect_ = rect;
+    const uint32_t geometry[] = {static_cast<uint32_t>(rect.x()), static_cast<uint32_t>(rect.y()),
+                                 static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height())};
+    xcb_configure_window(connection_, window_,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         geometry);
+    xcb_map_window(connection_, window_);
+    Sync();
+}
+
+void XPeer::MovePointer(QPoint root) {
+    Fake(XCB_MOTION_NOTIFY, 0, static_cast<int16_t>(root.x()), static_cast<int16_t>(root.y()));
+}
+
+void XPeer::Press(int button) {
+    Fake(XCB_BUTTON_PRESS, static_cast<uint8_t>(button));
+}
+
+void XPeer::Release(int button) {
+    Fake(XCB_BUTTON_RELEASE, static_cast<uint8_t>(button));
+}
+
+void XPeer::TakeFocus() {
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
+    Sync();
+}
+
+void XPeer::Fake(uint8_t type, uint8_t detail, int16_t x, int16_t y) {
+    xcb_test_fake_input(connection_, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? root_ : XCB_NONE,
+                        x, y, 0);
+    Sync();
+}
+
+void XPeer::Sync() {
+    // A round trip: every request sent before it has been done when its reply comes.
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    // The peer's own events (its presses and releases) are read and dropped.
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        std::free(event);
+    }
+}
+
+}  // namespace qvtest

@@ -1,0 +1,53 @@
+#pragma once
+
+// Another program on the X server that a test's windows are on: a client with a connection and a
+// window of its own. It moves, presses and releases the server's real pointer through the XTEST
+// extension, as a user's hand does, so that the server's grabs decide which client gets each event,
+// and it can take the input focus from the test's windows. For runs on the xcb platform only.
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+
+struct xcb_connection_t;
+
+namespace qvtest {
+
+class XPeer {
+  public:
+    // Connects to the server that DISPLAY names.
+    XPeer();
+    ~XPeer();
+    XPeer(const XPeer&) = delete;
+    XPeer& operator=(const XPeer&) = delete;
+
+    // Empty when connected to a server with XTEST; otherwise why not.
+    QString Unavailable() const { return unavailable_; }
+
+    // Maps the peer's window at rect (root coordinates). It takes presses and releases, so the server
+    // gives it the ones made over it that no grab of another client's takes.
+    void ShowWindow(const QRect& rect);
+    QRect WindowRect() const { return rect_; }
+
+    // The real pointer: moved to root coordinates, and its buttons (1 left, 3 right) pressed and
+    // released. Each returns once the server has done it.
+    void MovePointer(QPoint root);
+    void Press(int button);
+    void Release(int button);
+
+    // Gives the input focus to the peer's window.
+    void TakeFocus();
+
+  private:
+    void Fake(uint8_t type, uint8_t detail, int16_t x = 0, int16_t y = 0);
+    void Sync();
+
+    xcb_connection_t* connection_ = nullptr;
+    uint32_t root_ = 0;
+    uint32_t window_ = 0;
+    QRect rect_;
+    QString unavailable_;
+};
+
+}  // namespace qvtest
