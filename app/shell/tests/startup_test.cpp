@@ -140,6 +140,64 @@ TEST_F(StartupTest, ARelativeDocumentNameOpensTheFileOfTheFolderItWasGivenIn) {
     EXPECT_TRUE(prompts.Shown().empty()) << "every file was found";
 }
 
+// ".." after a symbolic link leaves the folder the link points to, as for every other program: the
+// name opens the file the system finds, for the first instance and for a later one, although the
+// folder holding the link has a file of that name too. A name the system cannot follow opens nothing
+// else: "File not found.".
+TEST_F(StartupTest, DotDotAfterASymbolicLinkOpensTheFileTheSystemFinds) {
+    const std::filesystem::path y = Home() / "y";
+    std::filesystem::create_directories(y / "deep" / "sub");
+    std::filesystem::create_directory_symlink(y / "deep" / "sub", y / "link");
+    for (const char* name : {"one.Wyndle", "two.Wyndle", "three.Wyndle"}) {
+        SaveDocument(std::filesystem::path("y") / "deep" / name);
+        SaveDocument(std::filesystem::path("y") / name);
+    }
+    SaveDocument(std::filesystem::path("y") / "deep" / "sub" / "four.Wyndle");
+    SaveDocument(std::filesystem::path("y") / "missing.Wyndle");
+    const QString started = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(y.string())));
+    struct Restore {
+        QString folder;
+        ~Restore() { QDir::setCurrent(folder); }
+    } restore{started};
+
+    ASSERT_TRUE(Startup::Main(QStringLiteral("link/../one.Wyndle"), editors.factory()));
+    MainForm* first = Startup::GlobalMainForm();
+    ASSERT_NE(first, nullptr);
+    first->UpdateTimer()->stop();
+    QString open = QString::fromStdString((y / "deep" / "one.Wyndle").string());
+    EXPECT_EQ(first->historyObject()->savePath(), open);
+    ASSERT_EQ(first->RecentFiles()->Count(), 1);
+    EXPECT_EQ(first->RecentFiles()->filename(1), open);
+
+    struct Case {
+        std::filesystem::path folder;
+        const char* argument;
+        std::filesystem::path opens;
+    };
+    const Case cases[] = {
+        {y, "link/../two.Wyndle", y / "deep" / "two.Wyndle"},
+        {y / "deep", "../link/../three.Wyndle", y / "deep" / "three.Wyndle"},
+        {y, "link/../../link/./../one.Wyndle", y / "deep" / "one.Wyndle"},
+        // A link that no ".." follows stays as named.
+        {y, "./link/four.Wyndle", y / "link" / "four.Wyndle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        EXPECT_EQ(RunProgram({QString::fromUtf8(c.argument)}, QString::fromStdString(c.folder.string())), 0);
+        open = QString::fromStdString(c.opens.string());
+        EXPECT_EQ(first->historyObject()->savePath(), open);
+        EXPECT_EQ(first->windowTitle(), QStringLiteral("Wyndle - ") + open);
+        EXPECT_EQ(first->RecentFiles()->filename(1), open);
+    }
+    EXPECT_TRUE(prompts.Shown().empty()) << "every file was found";
+
+    // y/deep/missing.Wyndle does not exist; y/missing.Wyndle, which a fold as text names, does.
+    EXPECT_EQ(RunProgram({QStringLiteral("link/../missing.Wyndle")}, QString::fromStdString(y.string())), 0);
+    EXPECT_EQ(prompts.MessageTexts(), std::vector<QString>{QStringLiteral("File not found.")});
+    EXPECT_EQ(first->historyObject()->savePath(), open) << "the open document stays";
+}
+
 // The later instance waits while the first opens its document; it may quit or die meanwhile, here while
 // the first shows "File not found." (a real box runs an event loop in which the sender's end is seen).
 TEST_F(StartupTest, FirstInstanceSurvivesALaterOneThatDiesWhileItsPromptIsOpen) {
