@@ -12,16 +12,6 @@
 
 namespace TopLevel {
 
-// Watches the application's events while a drag is in progress, for the sign that its release went
-// elsewhere. Installed only then, so that it costs nothing otherwise.
-class DragWatcher : public QObject {
-  public:
-    using QObject::QObject;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-};
-
 namespace {
 
 // While a popup menu is open no action need run, so nothing may end to call the waiting tasks: they
@@ -33,12 +23,27 @@ struct Waiting {
     std::function<void()> task;
 };
 
+struct InProgress {
+    Drag* drag;
+    std::function<void()> end;
+};
+
+// Watches the application's events while a drag is in progress, for the sign that its release went
+// elsewhere. Installed only then, so that it costs nothing otherwise.
+class DragWatcher : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 struct State {
     int running = 0;
     std::deque<Waiting> waiting;
     bool runPosted = false;
     bool retryArmed = false;
-    std::vector<Drag*> drags;
+    std::vector<InProgress> drags;
     QPointer<DragWatcher> watcher;
 };
 
@@ -110,27 +115,36 @@ bool ShowsReleaseLost(const QEvent* event) {
     }
 }
 
-}  // namespace
+std::vector<InProgress>::iterator Find(std::vector<InProgress>& drags, const Drag* drag) {
+    return std::find_if(drags.begin(), drags.end(), [drag](const InProgress& d) { return d.drag == drag; });
+}
 
 bool DragWatcher::eventFilter(QObject* watched, QEvent* event) {
     if (ShowsReleaseLost(event)) {
-        // Each end may end or begin other drags: every drag in progress now is ended once.
-        const std::vector<Drag*> lost = Module().drags;
+        // Each end may end or begin other drags: every drag in progress now is ended once, through
+        // what its owner does on the release, and is no longer in progress after it.
+        std::vector<Drag*> lost;
+        for (const InProgress& d : Module().drags) {
+            lost.push_back(d.drag);
+        }
         for (Drag* drag : lost) {
-            const std::vector<Drag*>& now = Module().drags;
-            if (std::find(now.begin(), now.end(), drag) == now.end()) {
+            std::vector<InProgress>& now = Module().drags;
+            auto found = Find(now, drag);
+            if (found == now.end()) {
                 continue;
             }
-            const std::function<void()> end = drag->end_;
+            const std::function<void()> end = found->end;
             RunFromEventLoop(end);
-            // The drag may be gone with its owner by now: it is looked up again.
-            if (std::find(now.begin(), now.end(), drag) != now.end()) {
+            // The owner may be gone by now: the drag is looked up again, not used.
+            if (Find(now, drag) != now.end()) {
                 drag->End();
             }
         }
     }
     return QObject::eventFilter(watched, event);
 }
+
+}  // namespace
 
 ActionScope::ActionScope() {
     ++Module().running;
@@ -146,13 +160,13 @@ Drag::~Drag() {
 }
 
 void Drag::Begin(std::function<void()> end) {
-    end_ = std::move(end);
+    State& state = Module();
     if (inProgress_) {
+        Find(state.drags, this)->end = std::move(end);
         return;
     }
     inProgress_ = true;
-    State& state = Module();
-    state.drags.push_back(this);
+    state.drags.push_back({this, std::move(end)});
     QCoreApplication* app = QCoreApplication::instance();
     if (app != nullptr && state.drags.size() == 1) {
         if (state.watcher.isNull()) {
@@ -168,7 +182,7 @@ void Drag::End() {
     }
     inProgress_ = false;
     State& state = Module();
-    state.drags.erase(std::find(state.drags.begin(), state.drags.end(), this));
+    state.drags.erase(Find(state.drags, this));
     if (state.drags.empty()) {
         if (QCoreApplication* app = QCoreApplication::instance(); app != nullptr && state.watcher) {
             app->removeEventFilter(state.watcher);

@@ -44,9 +44,8 @@ class Drag {
     bool InProgress() const { return inProgress_; }
 
   private:
-    friend class DragWatcher;
+    // The end is kept with the drags in progress, so that a widget of many (a segment) costs a flag.
     bool inProgress_ = false;
-    std::function<void()> end_;
 };
 
 // True when no action runs, no popup menu is open and no drag of the program's is in progress.

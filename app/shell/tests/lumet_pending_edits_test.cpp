@@ -11,6 +11,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -19,6 +22,7 @@
 #include <QTabBar>
 #include <QWheelEvent>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -863,6 +867,134 @@ TEST_F(PendingEdits, ATabChangeRecordsOnlyWhatTheUserChangedForItsChannel) {
                     }
                 }
             }
+        }
+    }
+}
+
+// Text dragged from another program and dropped at the start of a setting box, as the toolkit hands
+// a drop to the widget under it: the box takes the text where it falls, and the focus stays where it
+// was.
+void DropAtTheStart(QLineEdit* box, const QString& text) {
+    ASSERT_TRUE(box->acceptDrops());
+    QMimeData data;
+    data.setText(text);
+    const QPoint at(2, box->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &drop);
+    ASSERT_TRUE(drop.isAccepted());
+}
+
+// A value dropped onto a setting box while the tab bar has the focus is the user's edit all the same:
+// Ctrl+S saves it, a change of tab records it for the channel it was dropped on, and Program records
+// and programs it; each once, and no other channel's value moves.
+TEST_F(PendingEdits, AValueDroppedOntoASettingBoxIsRecordedForItsChannel) {
+    namespace layout = d2xxsim::lumet;
+    const uint32_t location = sim.attach("lumet", 0);
+    // The command's busy waits read the clock: it moves a millisecond at every reading.
+    clock.SetAutoAdvance(1);
+    struct Box {
+        const char* name;
+        QString setting;
+        std::function<QLineEdit*(LumetControl*)> box;
+        int32_t high;
+    };
+    const Box boxes[] = {
+        {"Max Current", kMaxCurrent, [](LumetControl* e) { return e->ChannelMaxCurrent(); }, 255},
+        {"the trip point box", kTripPoint, [](LumetControl* e) { return e->TripPointValue(); }, 100},
+        {"Hysteresis", QStringLiteral("Hysteresis"), [](LumetControl* e) { return e->ChannelHysteresis(); }, 100},
+        {"Turn Off Point", QStringLiteral("Turn Off Point"), [](LumetControl* e) { return e->ChannelTurnOffPoint(); },
+         100},
+    };
+    // The controller's memory after a click on Program.
+    const auto program = [&](LumetControl* editor) {
+        QTest::mouseClick(editor->ProgramButton(), Qt::LeftButton);
+        std::vector<uint8_t> memory(layout::kMemorySize);
+        const QList<LumetProgramming*> windows = form->findChildren<LumetProgramming*>();
+        EXPECT_FALSE(windows.isEmpty());
+        if (!windows.isEmpty()) {
+            EXPECT_EQ(windows.back()->Status()->text(), QStringLiteral("Programming complete."));
+            windows.back()->close();
+        }
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        EXPECT_EQ(sim.memory_read(location, 0, memory.data(), layout::kMemorySize),
+                  static_cast<int32_t>(layout::kMemorySize));
+        return memory;
+    };
+    enum class Action { kSave, kTabChange, kProgram };
+    const std::pair<Action, const char*> actions[] = {
+        {Action::kSave, "Ctrl+S"}, {Action::kTabChange, "a click on Channel 2"}, {Action::kProgram, "Program"}};
+    for (const Box& b : boxes) {
+        for (const auto& [action, actionName] : actions) {
+            SCOPED_TRACE(std::string(b.name) + ", then " + actionName);
+            LumetControl* editor = OpenActive();
+            ASSERT_NE(editor, nullptr);
+            Step(3);
+            // A segment, so that Max Current shows in the programmed brightness.
+            Seed({{60, 1.0}});
+            SaveAs();
+            const int32_t length = history().Length();
+            const QString held = editor->data(1, b.setting);
+            const QString onChannel2 = editor->data(2, b.setting);
+            const std::vector<uint8_t> before = action == Action::kProgram ? program(editor) : std::vector<uint8_t>();
+
+            QLineEdit* box = b.box(editor);
+            if (!box->isVisible()) {
+                QTest::mouseClick(editor->AdvancedButton(), Qt::LeftButton);
+            }
+            QTabBar* tabs = editor->TabStrip1();
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+            ASSERT_TRUE(tabs->hasFocus());
+            ASSERT_TRUE(box->isVisible());
+            ASSERT_EQ(box->text(), held);
+            DropAtTheStart(box, QStringLiteral("2"));
+            ASSERT_EQ(box->text(), QStringLiteral("2") + held);
+            ASSERT_TRUE(tabs->hasFocus()) << "the drop leaves the focus where it was";
+            const QString recorded = QString::number(std::min(b.high, (QStringLiteral("2") + held).toInt()));
+            ASSERT_NE(recorded, held);
+
+            switch (action) {
+                case Action::kSave:
+                    QTest::keyClick(tabs, Qt::Key_S, Qt::ControlModifier);
+                    EXPECT_EQ(form->windowTitle(), QStringLiteral("Lumet - ") + path_) << "nothing unsaved";
+                    EXPECT_EQ(SavedRecords().back(), (Line{"LumetText", "1", b.setting.toStdString(),
+                                                          held.toStdString(), recorded.toStdString()}));
+                    break;
+                case Action::kTabChange:
+                    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+                    ASSERT_EQ(tabs->currentIndex(), 1);
+                    EXPECT_EQ(box->text(), onChannel2) << "the box shows channel 2";
+                    break;
+                case Action::kProgram: {
+                    const std::vector<uint8_t> programmed = program(editor);
+                    EXPECT_NE(programmed, before);
+                    // Programmed again from what the document now holds: the same bytes.
+                    sim.memory_write(location, 0, before.data(), layout::kMemorySize);
+                    EXPECT_EQ(program(editor), programmed);
+                    break;
+                }
+            }
+            EXPECT_EQ(history().Length(), length + 1) << "recorded once";
+            EXPECT_EQ(editor->data(1, b.setting), recorded);
+            EXPECT_EQ(editor->data(2, b.setting), onChannel2);
+            EXPECT_TRUE(prompts.Shown().empty());
+
+            // The tab change and Program leave it unsaved; saved, the document opens with it.
+            if (action != Action::kSave) {
+                QTest::keyClick(form->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+            }
+            form.reset();
+            DeleteLaterNow();
+            OpenActive(path_);
+            EXPECT_EQ(Editor()->data(1, b.setting), recorded);
+            EXPECT_FALSE(history().SaveDirty());
+            form.reset();
+            DeleteLaterNow();
         }
     }
 }
