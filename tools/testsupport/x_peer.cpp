@@ -47,10 +47,10 @@ void XPeer::ShowWindow(const QRect& rect) {
     rect_ = rect;
     const uint32_t geometry[] = {static_cast<uint32_t>(rect.x()), static_cast<uint32_t>(rect.y()),
                                  static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height())};
-    xcb_configure_window(connection_, window_,
-                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-                             XCB_CONFIG_WINDOW_HEIGHT,
-                         geometry);
+    xcb_configure_window(
+        connection_, window_,
+        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+        geometry);
     xcb_map_window(connection_, window_);
     Sync();
 }
@@ -73,8 +73,8 @@ void XPeer::TakeFocus() {
 }
 
 void XPeer::Fake(uint8_t type, uint8_t detail, int16_t x, int16_t y) {
-    xcb_test_fake_input(connection_, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? root_ : XCB_NONE,
-                        x, y, 0);
+    xcb_test_fake_input(connection_, type, detail, XCB_CURRENT_TIME,
+                        type == XCB_MOTION_NOTIFY ? root_ : XCB_NONE, x, y, 0);
     Sync();
 }
 

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
@@ -333,8 +334,16 @@ void LumetControl::BuildControls() {
             RunFromEventLoop([this] { TripPointSlider_Scroll(); });
         }
     });
-    connect(tripPointSlider_, &QSlider::sliderPressed, this,
-            [this] { sliderDrag_.Begin([this] { tripPointSlider_->setSliderDown(false); }); });
+    // A release that went to another program is made up as the slider's own, so that the moves after
+    // it move the handle no more. The slider does not move on a release: where it is makes no odds.
+    connect(tripPointSlider_, &QSlider::sliderPressed, this, [this] {
+        sliderDrag_.Begin([this] {
+            const QPointF at = QRectF(tripPointSlider_->rect()).center();
+            QMouseEvent release(QEvent::MouseButtonRelease, at, tripPointSlider_->mapToGlobal(at),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(tripPointSlider_, &release);
+        });
+    });
     connect(tripPointSlider_, &QSlider::sliderReleased, this, [this] { sliderDrag_.End(); });
 
     // The track view's requests.

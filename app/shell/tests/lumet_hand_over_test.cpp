@@ -14,11 +14,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QSlider>
 #include <QTabBar>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -230,8 +231,8 @@ class HandOverDuringPrompts : public LumetInMainWindow {
         return segments;
     }
 
-    // The drags of the program's own that a hand-over waits for: a light on "Simulator" and the grip
-    // of channel 1's segment.
+    // The drags of the program's own that a hand-over waits for: a light on "Simulator", the grip of
+    // channel 1's segment and the trip point slider's handle (at the middle: the trip point is 50).
     struct DragCase {
         const char* name;
         int tab;
@@ -258,6 +259,12 @@ class HandOverDuringPrompts : public LumetInMainWindow {
              [](LumetControl* editor) { return editor->Channel(1, false)->GetTrack(1)->TimeBox()->text(); },
              {-40, 0},
              "LumetTime"},
+            {"the trip point slider's handle, on channel 1",
+             0,
+             [](LumetControl* editor) -> QWidget* { return editor->TripPointSlider(); },
+             [](LumetControl* editor) { return QString::number(editor->TripPointSlider()->value()); },
+             {0, 40},
+             "LumetText"},
         };
     }
 
@@ -643,7 +650,8 @@ TEST_F(HandOverDuringPrompts, ADragWhoseReleaseIsLostEndsAtTheNextSignOfTheButto
              qt_handleMouseEvent(window, local, window->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
                                  QEvent::MouseMove, Qt::NoModifier, timestamp);
          }},
-        {"another program taking the focus", true, [](QWindow*, QPoint, Hand& hand) { hand.Peer()->TakeFocus(); }},
+        {"another program taking the focus", true,
+         [](QWindow*, QPoint, Hand& hand) { hand.Peer()->TakeFocus(); }},
     };
     for (const DragCase& c : DragCases()) {
         for (const Sign& sign : signs) {

@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -906,9 +906,10 @@ TEST_F(PendingEdits, AValueDroppedOntoASettingBoxIsRecordedForItsChannel) {
     const Box boxes[] = {
         {"Max Current", kMaxCurrent, [](LumetControl* e) { return e->ChannelMaxCurrent(); }, 255},
         {"the trip point box", kTripPoint, [](LumetControl* e) { return e->TripPointValue(); }, 100},
-        {"Hysteresis", QStringLiteral("Hysteresis"), [](LumetControl* e) { return e->ChannelHysteresis(); }, 100},
-        {"Turn Off Point", QStringLiteral("Turn Off Point"), [](LumetControl* e) { return e->ChannelTurnOffPoint(); },
+        {"Hysteresis", QStringLiteral("Hysteresis"), [](LumetControl* e) { return e->ChannelHysteresis(); },
          100},
+        {"Turn Off Point", QStringLiteral("Turn Off Point"),
+         [](LumetControl* e) { return e->ChannelTurnOffPoint(); }, 100},
     };
     // The controller's memory after a click on Program.
     const auto program = [&](LumetControl* editor) {
@@ -927,8 +928,9 @@ TEST_F(PendingEdits, AValueDroppedOntoASettingBoxIsRecordedForItsChannel) {
         return memory;
     };
     enum class Action { kSave, kTabChange, kProgram };
-    const std::pair<Action, const char*> actions[] = {
-        {Action::kSave, "Ctrl+S"}, {Action::kTabChange, "a click on Channel 2"}, {Action::kProgram, "Program"}};
+    const std::pair<Action, const char*> actions[] = {{Action::kSave, "Ctrl+S"},
+                                                      {Action::kTabChange, "a click on Channel 2"},
+                                                      {Action::kProgram, "Program"}};
     for (const Box& b : boxes) {
         for (const auto& [action, actionName] : actions) {
             SCOPED_TRACE(std::string(b.name) + ", then " + actionName);
@@ -941,7 +943,8 @@ TEST_F(PendingEdits, AValueDroppedOntoASettingBoxIsRecordedForItsChannel) {
             const int32_t length = history().Length();
             const QString held = editor->data(1, b.setting);
             const QString onChannel2 = editor->data(2, b.setting);
-            const std::vector<uint8_t> before = action == Action::kProgram ? program(editor) : std::vector<uint8_t>();
+            const std::vector<uint8_t> before =
+                action == Action::kProgram ? program(editor) : std::vector<uint8_t>();
 
             QLineEdit* box = b.box(editor);
             if (!box->isVisible()) {
@@ -963,7 +966,7 @@ TEST_F(PendingEdits, AValueDroppedOntoASettingBoxIsRecordedForItsChannel) {
                     QTest::keyClick(tabs, Qt::Key_S, Qt::ControlModifier);
                     EXPECT_EQ(form->windowTitle(), QStringLiteral("Lumet - ") + path_) << "nothing unsaved";
                     EXPECT_EQ(SavedRecords().back(), (Line{"LumetText", "1", b.setting.toStdString(),
-                                                          held.toStdString(), recorded.toStdString()}));
+                                                           held.toStdString(), recorded.toStdString()}));
                     break;
                 case Action::kTabChange:
                     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
