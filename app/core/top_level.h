@@ -41,7 +41,6 @@ class Drag {
     // end: what the owner does on the release; it calls End, or End follows it.
     void Begin(std::function<void()> end);
     void End();
-    bool InProgress() const { return inProgress_; }
 
   private:
     // The end is kept with the drags in progress, so that a widget of many (a segment) costs a flag.
