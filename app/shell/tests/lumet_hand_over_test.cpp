@@ -90,13 +90,18 @@ class Hand {
         if (!peer_) {
             QWindow* grabbing = popup->windowHandle();
             QTest::mousePress(grabbing, Qt::LeftButton, {}, grabbing->mapFromGlobal(at));
-        } else {
-            peer_->MovePointer(at);
-            peer_->Press(1);
-            QTest::qWait(100);
-            peer_->Release(1);
+            EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+            return;
         }
+        peer_->MovePointer(at);
+        peer_->Press(1);
+        QTest::qWait(100);
+        // The release comes once the program has closed the pop-up and let the pointer go, however
+        // long a busy machine takes: a hand releases later than that.
         EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, 60000));
+        QTest::qWait(50);
+        peer_->Release(1);
+        QTest::qWait(50);
     }
 
     // The left button released where the program sees it, over the widget: the toolkit's idea of the
@@ -612,8 +617,9 @@ TEST_F(HandOverDuringPrompts, APopupClosedByAClickInAnotherProgramHoldsNothingBa
         QCoreApplication::processEvents();
         Hand hand(window);
         c.open(window, hand);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 60000))
+            << "the pop-up opened";
         QWidget* popup = QApplication::activePopupWidget();
-        ASSERT_NE(popup, nullptr) << "the pop-up opened";
         hand.ClickTheOtherProgram(popup);
         EXPECT_EQ(QGuiApplication::mouseButtons(), Qt::LeftButton)
             << "the toolkit saw the press and not the release";
