@@ -11,7 +11,6 @@
 #include "app/core/event_entry.h"
 
 namespace TopLevel {
-
 namespace {
 
 // While a popup menu is open no action need run, so nothing may end to call the waiting tasks: they

@@ -44,7 +44,6 @@ XPeer::~XPeer() {
 }
 
 void XPeer::ShowWindow(const QRect& rect) {
-    rect_ = rect;
     const uint32_t geometry[] = {static_cast<uint32_t>(rect.x()), static_cast<uint32_t>(rect.y()),
                                  static_cast<uint32_t>(rect.width()), static_cast<uint32_t>(rect.height())};
     xcb_configure_window(

@@ -28,7 +28,6 @@ class XPeer {
     // Maps the peer's window at rect (root coordinates). It takes presses and releases, so the server
     // gives it the ones made over it that no grab of another client's takes.
     void ShowWindow(const QRect& rect);
-    QRect WindowRect() const { return rect_; }
 
     // The real pointer: moved to root coordinates, and its buttons (1 left, 3 right) pressed and
     // released. Each returns once the server has done it.
@@ -46,7 +45,6 @@ class XPeer {
     xcb_connection_t* connection_ = nullptr;
     uint32_t root_ = 0;
     uint32_t window_ = 0;
-    QRect rect_;
     QString unavailable_;
 };
 

@@ -51,7 +51,7 @@ constexpr int kSimulatorTab = 7;
 // Elsewhere each event is staged as the window system delivers it to the program.
 class Hand {
   public:
-    explicit Hand(QWidget* window) : window_(window) {
+    explicit Hand(QWidget* window) {
         const QRect frame = window->frameGeometry();
         other_ = QRect(frame.right() + 40, frame.top(), 200, 200);
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
@@ -112,7 +112,6 @@ class Hand {
     }
 
   private:
-    QPointer<QWidget> window_;
     QRect other_;
     std::unique_ptr<qvtest::XPeer> peer_;
 };
@@ -176,6 +175,19 @@ class HandOverDuringPrompts : public LumetInMainWindow {
             window->UpdateTimer()->stop();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
             EXPECT_EQ(HistoryOf(window).savePath(), first_);
+        }
+        return window;
+    }
+
+    // The same, its window the active one, as after a click into it.
+    MainForm* StartActiveWithFirst() {
+        MainForm* window = StartWithFirst();
+        if (window != nullptr) {
+            window->activateWindow();
+            if (!QTest::qWaitForWindowActive(window)) {
+                ADD_FAILURE() << "the window did not become active";
+                return nullptr;
+            }
         }
         return window;
     }
@@ -609,10 +621,8 @@ TEST_F(HandOverDuringPrompts, APopupClosedByAClickInAnotherProgramHoldsNothingBa
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MainForm* window = StartWithFirst();
+        MainForm* window = StartActiveWithFirst();
         ASSERT_NE(window, nullptr);
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         EditorOf(window)->TabStrip1()->setCurrentIndex(0);
         QCoreApplication::processEvents();
         Hand hand(window);
@@ -663,10 +673,8 @@ TEST_F(HandOverDuringPrompts, ADragWhoseReleaseIsLostEndsAtTheNextSignOfTheButto
         for (const Sign& sign : signs) {
             SCOPED_TRACE(std::string(c.name) + ", then " + sign.name);
             first_ = Document("first.lumet", 1);
-            MainForm* window = StartWithFirst();
+            MainForm* window = StartActiveWithFirst();
             ASSERT_NE(window, nullptr);
-            window->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
             Hand hand(window);
             if (sign.needsX && !hand.Real()) {
                 window->close();

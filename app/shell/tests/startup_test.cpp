@@ -42,7 +42,25 @@ class StartupTest : public FrameTest {
         }
         DeleteLaterNow();
         Startup::SetRestartCommand(QString());
+        if (!startedIn_.isEmpty()) {
+            QDir::setCurrent(startedIn_);
+        }
         FrameTest::TearDown();
+    }
+
+    // This process works in folder until the test ends.
+    bool WorkIn(const std::filesystem::path& folder) {
+        if (startedIn_.isEmpty()) {
+            startedIn_ = QDir::currentPath();
+        }
+        return QDir::setCurrent(QString::fromStdString(folder.string()));
+    }
+
+    // The first instance shows path as its open document: its title and the head of its recent files.
+    static void ExpectOpen(MainForm* first, const QString& path) {
+        EXPECT_EQ(first->historyObject()->savePath(), path);
+        EXPECT_EQ(first->windowTitle(), QStringLiteral("Wyndle - ") + path);
+        EXPECT_EQ(first->RecentFiles()->filename(1), path);
     }
 
     // Runs the real program with these arguments while this process goes on handling its events, then
@@ -64,6 +82,8 @@ class StartupTest : public FrameTest {
         QCoreApplication::sendPostedEvents();
         return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     }
+
+    QString startedIn_;
 };
 
 TEST_F(StartupTest, SecondInstanceHandsItsDocumentToTheFirstAndEnds) {
@@ -103,12 +123,7 @@ TEST_F(StartupTest, ARelativeDocumentNameOpensTheFileOfTheFolderItWasGivenIn) {
         SaveDocument(std::filesystem::path("x") / name);
         SaveDocument(std::filesystem::path("y") / name);
     }
-    const QString started = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(x.string())));
-    struct Restore {
-        QString folder;
-        ~Restore() { QDir::setCurrent(folder); }
-    } restore{started};
+    ASSERT_TRUE(WorkIn(x));
 
     ASSERT_TRUE(Startup::Main(QStringLiteral("one.Wyndle"), editors.factory()));
     MainForm* first = Startup::GlobalMainForm();
@@ -132,10 +147,7 @@ TEST_F(StartupTest, ARelativeDocumentNameOpensTheFileOfTheFolderItWasGivenIn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.argument);
         EXPECT_EQ(RunProgram({QString::fromUtf8(c.argument)}, QString::fromStdString(c.folder.string())), 0);
-        const QString expected = QString::fromStdString(c.opens.string());
-        EXPECT_EQ(first->historyObject()->savePath(), expected);
-        EXPECT_EQ(first->windowTitle(), QStringLiteral("Wyndle - ") + expected);
-        EXPECT_EQ(first->RecentFiles()->filename(1), expected);
+        ExpectOpen(first, QString::fromStdString(c.opens.string()));
     }
     EXPECT_TRUE(prompts.Shown().empty()) << "every file was found";
 }
@@ -154,12 +166,7 @@ TEST_F(StartupTest, DotDotAfterASymbolicLinkOpensTheFileTheSystemFinds) {
     }
     SaveDocument(std::filesystem::path("y") / "deep" / "sub" / "four.Wyndle");
     SaveDocument(std::filesystem::path("y") / "missing.Wyndle");
-    const QString started = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(y.string())));
-    struct Restore {
-        QString folder;
-        ~Restore() { QDir::setCurrent(folder); }
-    } restore{started};
+    ASSERT_TRUE(WorkIn(y));
 
     ASSERT_TRUE(Startup::Main(QStringLiteral("link/../one.Wyndle"), editors.factory()));
     MainForm* first = Startup::GlobalMainForm();
@@ -186,9 +193,7 @@ TEST_F(StartupTest, DotDotAfterASymbolicLinkOpensTheFileTheSystemFinds) {
         SCOPED_TRACE(c.argument);
         EXPECT_EQ(RunProgram({QString::fromUtf8(c.argument)}, QString::fromStdString(c.folder.string())), 0);
         open = QString::fromStdString(c.opens.string());
-        EXPECT_EQ(first->historyObject()->savePath(), open);
-        EXPECT_EQ(first->windowTitle(), QStringLiteral("Wyndle - ") + open);
-        EXPECT_EQ(first->RecentFiles()->filename(1), open);
+        ExpectOpen(first, open);
     }
     EXPECT_TRUE(prompts.Shown().empty()) << "every file was found";
 
