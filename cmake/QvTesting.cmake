@@ -48,17 +48,30 @@ function(qv_add_edition_gtests name)
   endforeach()
 endfunction()
 
-# qv_add_xcb_test(<test name> <target> <gtest filter>)
+# qv_add_xcb_test(<test name> <target> <gtest filter> [WINDOW_MANAGER])
 # The cases of a Qt test binary that the filter picks, again on an X server of their own (xvfb-run,
 # the xcb platform), for behaviour that depends on the window system: what a real display does to
-# the focus, to activation and to where windows open. Registered only when xvfb-run is installed.
+# the focus, to activation and to where windows open. WINDOW_MANAGER runs them with a window manager
+# (openbox) managing the windows, as on a desktop. Registered only when xvfb-run (and for
+# WINDOW_MANAGER, openbox and wmctrl) are installed.
 function(qv_add_xcb_test test target filter)
+  cmake_parse_arguments(ARG "WINDOW_MANAGER" "" "" ${ARGN})
   find_program(QV_XVFB_RUN xvfb-run)
   if(NOT QV_XVFB_RUN OR NOT TARGET ${target})
     return()
   endif()
+  set(wrapper)
+  if(ARG_WINDOW_MANAGER)
+    find_program(QV_OPENBOX openbox)
+    find_program(QV_WMCTRL wmctrl)
+    if(NOT QV_OPENBOX OR NOT QV_WMCTRL)
+      return()
+    endif()
+    set(wrapper ${PROJECT_SOURCE_DIR}/tools/testsupport/with_window_manager.sh)
+  endif()
   add_test(NAME ${test}
-    COMMAND ${QV_XVFB_RUN} -a -s "-screen 0 1280x1000x24" $<TARGET_FILE:${target}> --gtest_filter=${filter})
+    COMMAND ${QV_XVFB_RUN} -a -s "-screen 0 1280x1000x24" ${wrapper} $<TARGET_FILE:${target}>
+            --gtest_filter=${filter})
   set_tests_properties(${test} PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=xcb TIMEOUT 600)
   if(QV_SANITIZE)
     # libxkbcommon-x11 reads its keymap names with strndup past their end, which strict string checks

@@ -15,6 +15,7 @@ QV_PACKAGES=(
   python3
   xvfb xauth
   libxcb1-dev libxcb-xtest0-dev
+  openbox wmctrl
 )
 
 qv_install_packages() {
