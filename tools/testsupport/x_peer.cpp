@@ -71,6 +71,32 @@ void XPeer::TakeFocus() {
     Sync();
 }
 
+uint8_t XPeer::Keycode(uint32_t keysym) {
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    const uint8_t first = setup->min_keycode;
+    const int count = setup->max_keycode - first + 1;
+    xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(
+        connection_, xcb_get_keyboard_mapping(connection_, first, static_cast<uint8_t>(count)), nullptr);
+    if (mapping == nullptr) {
+        return 0;
+    }
+    const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
+    const int perKeycode = mapping->keysyms_per_keycode;
+    uint8_t found = 0;
+    for (int i = 0; i < count && found == 0 && perKeycode > 0; ++i) {
+        if (keysyms[i * perKeycode] == keysym) {
+            found = static_cast<uint8_t>(first + i);
+        }
+    }
+    std::free(mapping);
+    return found;
+}
+
+void XPeer::Key(uint8_t keycode) {
+    Fake(XCB_KEY_PRESS, keycode);
+    Fake(XCB_KEY_RELEASE, keycode);
+}
+
 void XPeer::Fake(uint8_t type, uint8_t detail, int16_t x, int16_t y) {
     xcb_test_fake_input(connection_, type, detail, XCB_CURRENT_TIME,
                         type == XCB_MOTION_NOTIFY ? root_ : XCB_NONE, x, y, 0);

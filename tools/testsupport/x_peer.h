@@ -38,6 +38,12 @@ class XPeer {
     // Gives the input focus to the peer's window.
     void TakeFocus();
 
+    // The keyboard: the keycode that the server's keymap gives keysym unshifted (0 when none does),
+    // and a key pressed and released on it, which goes where the server's focus or a grab sends it.
+    // Key returns once the server has done it.
+    uint8_t Keycode(uint32_t keysym);
+    void Key(uint8_t keycode);
+
   private:
     void Fake(uint8_t type, uint8_t detail, int16_t x = 0, int16_t y = 0);
     void Sync();
