@@ -1,14 +1,21 @@
 #pragma once
 
-// Whether the program is at its top level: waiting in its own event loop with no action running.
+// Whether the program is at its top level: waiting in its own event loop with no action running and
+// no gesture of the user's under way.
 //
 // An action is an entry from the event loop (a menu command, a button, a timer, a socket; see
 // event_entry.h) or a prompt. Prompts and dialogs run an event loop of their own, and so does the
 // work inside them: something that arrives from outside in such a loop (a document handed over by a
 // later instance) would land inside the action that showed the prompt. Such work waits here instead
-// and runs once the program is back at its top level. A drag of the program's own (a light, a
-// segment's grip or strip, the slider held by the mouse) holds the top level too, though no entry
-// runs between its events: it is an edit that only its end finishes.
+// and runs once the program is back at its top level.
+//
+// A gesture is a press of a mouse button on one of the program's windows, until the release of that
+// button: a button acts on its release, a drag is an edit that only its end finishes, so what the
+// press began belongs to the document it was given in. The press that closes a pop-up by a click
+// outside it begins none (its release may go to another program). A gesture whose release never
+// reaches the program ends at the first sign that its button is up: a move the window system reports
+// without it, the program losing activation, or the window it was pressed in going (hidden, or
+// blocked by a modal window, which takes the release).
 
 #include <QObject>
 #include <functional>
@@ -24,13 +31,10 @@ class ActionScope {
     ActionScope& operator=(const ActionScope&) = delete;
 };
 
-// A left-button drag kept by the widget that runs it, in progress from Begin to End (or to its
-// destruction). Only the program's own drags count: a button state the toolkit believes held, with
-// no drag of the program's behind it, holds nothing back.
-//
-// A release that never reaches the program (another program took the pointer) is made up for: the
-// first mouse move the window system reports with the left button up, or the program losing
-// activation, ends every drag in progress through its end, as its release would.
+// A drag kept by the widget that runs it, in progress from Begin to End (or to its destruction),
+// under the button of the gesture that began it (the left one when none is under way). A release of
+// its button that never reaches the program is made up for: the sign that ends the gesture ends the
+// drag through its end, as its release would. Only the program's own drags have such an end.
 class Drag {
   public:
     Drag() = default;
@@ -41,13 +45,17 @@ class Drag {
     // end: what the owner does on the release; it calls End, or End follows it.
     void Begin(std::function<void()> end);
     void End();
+    bool InProgress() const { return inProgress_; }
+    // The button that holds it; meaningful while it is in progress.
+    Qt::MouseButton Button() const;
 
   private:
     // The end is kept with the drags in progress, so that a widget of many (a segment) costs a flag.
     bool inProgress_ = false;
 };
 
-// True when no action runs, no popup menu is open and no drag of the program's is in progress.
+// True when no action runs, no popup menu is open, no gesture is under way and no drag of the
+// program's is in progress.
 bool AtTopLevel();
 
 // Runs task from the event loop, as an action of its own, once the program is at its top level;

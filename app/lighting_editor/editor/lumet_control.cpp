@@ -334,16 +334,9 @@ void LumetControl::BuildControls() {
             RunFromEventLoop([this] { TripPointSlider_Scroll(); });
         }
     });
-    // A release that went to another program is made up as the slider's own, so that the moves after
-    // it move the handle no more. The slider does not move on a release: where it is makes no odds.
-    connect(tripPointSlider_, &QSlider::sliderPressed, this, [this] {
-        sliderDrag_.Begin([this] {
-            const QPointF at = QRectF(tripPointSlider_->rect()).center();
-            QMouseEvent release(QEvent::MouseButtonRelease, at, tripPointSlider_->mapToGlobal(at),
-                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(tripPointSlider_, &release);
-        });
-    });
+    // The handle held is a drag: a commit or a release that went to another program ends it.
+    connect(tripPointSlider_, &QSlider::sliderPressed, this,
+            [this] { sliderDrag_.Begin([this] { EndSliderDrag(); }); });
     connect(tripPointSlider_, &QSlider::sliderReleased, this, [this] { sliderDrag_.End(); });
 
     // The track view's requests.
@@ -755,9 +748,10 @@ std::shared_ptr<UndoableChange> LumetControl::MakeTextChange(int32_t channel, co
 }
 
 void LumetControl::RecordText(int32_t channel, const QString& name, const QString& value) {
-    // Refused (the document could not be saved with it), the boxes show the document again.
+    // Refused (the document could not be saved with it), the setting's controls show the document
+    // again; the other controls keep what the user put into them, still to be recorded.
     if (!history_->Record(MakeTextChange(channel, name, value))) {
-        Update();
+        setData(channel, name, data(channel, name));
     }
 }
 
@@ -802,22 +796,30 @@ void LumetControl::ValidateSetting(const QObject* control) {
     }
 }
 
-void LumetControl::CommitPendingEdit() {
-    // A light takes no focus: its drag is found by the view itself.
-    simulator_->Commit();
-    // The window's own focus widget: a question or dialog shown before this may be the active window.
-    QWidget* focus = window()->focusWidget();
-    if (focus != nullptr && isAncestorOf(focus)) {
-        for (QWidget* w = focus; w != this; w = w->parentWidget()) {
-            if (auto* segment = qobject_cast<LumetTrackElement*>(w)) {
-                segment->CommitPending(focus);
-                break;
-            }
-        }
+void LumetControl::EndSliderDrag() {
+    if (!sliderDrag_.InProgress()) {
+        return;
     }
+    // Made up as the slider's own release, so that the moves after it move the handle no more and the
+    // real release finds nothing to end. The slider does not move on a release: where it is makes no
+    // odds.
+    const QPointF at = QRectF(tripPointSlider_->rect()).center();
+    QMouseEvent release(QEvent::MouseButtonRelease, at, tripPointSlider_->mapToGlobal(at), sliderDrag_.Button(),
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tripPointSlider_, &release);
+    sliderDrag_.End();
+}
+
+void LumetControl::CommitPendingEdit() {
+    // The drags end first, as their releases would, so that what they leave is recorded.
+    simulator_->Commit();
+    EndSliderDrag();
+    // Every segment the user edited (a box typed or dropped into, a grip or strip dragged), whatever
+    // holds the focus.
+    tracks_->CommitPendingEdits();
     // Every setting control the user changed, with the focus or without it (a value dropped onto a
-    // box leaves the focus where it was), in the order of the panel. A validation may refill the
-    // others, which drops their marks: the list is read again after each.
+    // box leaves the focus where it was), in the order of the panel. The trip point's box and slider
+    // show one setting: validating one refills the other, which drops its mark.
     for (const QObject* control : std::initializer_list<const QObject*>{
              maxCurrent_, hysteresis_, turnOffPoint_, tripPointValue_, tripPointSlider_, noSignalTop_}) {
         if (editedOn_.count(control) != 0) {
@@ -1029,6 +1031,8 @@ void LumetControl::ArrangeControls() {
 }
 
 void LumetControl::AdvancedButton_Click() {
+    // The boxes are refilled below: what the user put into them is recorded first.
+    history_->CommitEdits();
     advancedShown_ = !advancedShown_;
     advancedButton_->setText(advancedShown_ ? QStringLiteral("<< Advanced") : QStringLiteral("Advanced >>"));
     Update();

@@ -217,6 +217,8 @@ class LumetControl : public EditorControl, public LumetSimulatorHost {
     // changed on (see editedOn_).
     void ValidateSetting(const QObject* control);
     void CommitPendingEdit();
+    // Ends the slider's drag, if one is in progress, as its release does.
+    void EndSliderDrag();
     void ValidateNumberBox(int32_t channel, QLineEdit* box, const QString& name, double low, double high,
                            const ChannelValues& stored);
     void TripPointValue_Change();

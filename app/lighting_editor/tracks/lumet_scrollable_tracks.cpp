@@ -122,6 +122,12 @@ void LumetScrollableTracks::FocusOn(int32_t trackIndex, int32_t elementIndex) {
     }
 }
 
+void LumetScrollableTracks::CommitPendingEdits() {
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        tracks[i]->CommitPendingEdits();
+    }
+}
+
 void LumetScrollableTracks::FocusOnSelection() {
     if (selectedIndex_ == 0) {
         return;

@@ -40,6 +40,8 @@ class LumetScrollableTracks : public QWidget {
     int32_t BlockCount() const;
     void FocusOn(int32_t trackIndex, int32_t elementIndex);
     void FocusOnSelection();
+    // Every track's edits in progress (LumetTrack::CommitPendingEdits).
+    void CommitPendingEdits();
     int32_t SelectedIndex() const { return selectedIndex_; }
     void SetSelectedIndex(int32_t value);
     float TimeScale() const { return timeScale_; }

@@ -300,6 +300,17 @@ void LumetTrack::Commit() {
     }
 }
 
+void LumetTrack::CommitPendingEdits() {
+    // A commit records, and a record may tell of new edits: those wait for the next call.
+    std::vector<QPointer<LumetTrackElement>> pending;
+    pending.swap(pendingEdits_);
+    for (const QPointer<LumetTrackElement>& segment : pending) {
+        if (segment) {
+            segment->CommitPending();
+        }
+    }
+}
+
 void LumetTrack::FocusOn(int32_t index) {
     if (LumetTrackElement* segment = GetTrack(index)) {
         segment->setFocus(Qt::OtherFocusReason);
@@ -349,6 +360,10 @@ void LumetTrack::MyMessenger_MessageReceived(const QString& messageType, QObject
     }
     if (messageType == QLatin1String("SelectionStateDesired")) {
         e = selected_;
+        return;
+    }
+    if (messageType == QLatin1String("EditPending")) {
+        pendingEdits_.emplace_back(qobject_cast<LumetTrackElement*>(sender));
         return;
     }
     const int32_t index = IndexOf(sender);

@@ -7,6 +7,7 @@
 // carrying the segment's 1-based position. In the member names "Track" means a segment.
 
 #include <QLatin1StringView>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
@@ -79,6 +80,8 @@ class LumetTrack : public TwipsWidget {
     float TimeScale() const { return timeScale_; }
     void SetTimeScale(float value);
     void Commit();
+    // Commits the edits in progress of every segment that began one (LumetTrackElement::CommitPending).
+    void CommitPendingEdits();
     // Gives the keyboard focus to the segment at index.
     void FocusOn(int32_t index);
 
@@ -123,6 +126,8 @@ class LumetTrack : public TwipsWidget {
     Totals Sum() const;
 
     std::vector<LumetTrackElement*> segments;
+    // The segments that told of an edit in progress since the last CommitPendingEdits.
+    std::vector<QPointer<LumetTrackElement>> pendingEdits_;
     int32_t createdCount = 0;
     Messenger* messenger_;
     bool binary_ = false;

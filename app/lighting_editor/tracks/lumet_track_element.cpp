@@ -173,6 +173,16 @@ void LumetTrackElement::BuildPanel() {
     }
     // The colour follows the typing at once, before anything is committed.
     connect(txtBrightness, &QLineEdit::textChanged, this, [this] { UpdateBackColor(); });
+    // What the user types, drops or pastes (not what the segment shows of its own) is an edit in
+    // progress until it is validated, wherever the focus is.
+    connect(txtBrightness, &QLineEdit::textEdited, this, [this] {
+        brightnessEdited_ = true;
+        NotePending();
+    });
+    connect(txtTime, &QLineEdit::textEdited, this, [this] {
+        timeEdited_ = true;
+        NotePending();
+    });
 
     for (QWidget* part : {picOptions, static_cast<QWidget*>(GradientPicture)}) {
         part->installEventFilter(this);
@@ -377,18 +387,8 @@ void LumetTrackElement::Commit() {
     CommitTime();
 }
 
-void LumetTrackElement::CommitBox(const QWidget* box) {
-    if (box == nullptr) {
-        return;
-    }
-    if (box == txtBrightness) {
-        CommitBrightness();
-    } else if (box == txtTime) {
-        CommitTime();
-    }
-}
-
-void LumetTrackElement::CommitPending(const QWidget* focus) {
+void LumetTrackElement::CommitPending() {
+    pendingNoted_ = false;
     if (dragging) {
         dragging = false;
         drag_.End();
@@ -397,12 +397,25 @@ void LumetTrackElement::CommitPending(const QWidget* focus) {
         gradientDragging = false;
         drag_.End();
         CommitBrightness();
-    } else {
-        CommitBox(focus);
+    }
+    if (brightnessEdited_) {
+        CommitBrightness();
+    }
+    if (timeEdited_) {
+        CommitTime();
+    }
+}
+
+void LumetTrackElement::NotePending() {
+    if (!pendingNoted_) {
+        pendingNoted_ = true;
+        Notify(QStringLiteral("EditPending"));
     }
 }
 
 void LumetTrackElement::ShowStored() {
+    brightnessEdited_ = false;
+    timeEdited_ = false;
     ShowBrightness(brightness_);
     ShowTime(time_);
     UpdateBackColor();
@@ -554,6 +567,7 @@ void LumetTrackElement::UpdateStripPicture() {
 }
 
 void LumetTrackElement::CommitBrightness() {
+    brightnessEdited_ = false;
     const int32_t v = BrightnessOfText(BrightnessText());
     ShowBrightness(v);
     if (v != brightness_) {
@@ -563,6 +577,7 @@ void LumetTrackElement::CommitBrightness() {
 }
 
 void LumetTrackElement::CommitTime() {
+    timeEdited_ = false;
     const double t = TimeOfText(TimeText());
     ShowTime(t);
     if (t != time_) {
@@ -633,7 +648,8 @@ double LumetTrackElement::InGripFrame(double xTwips) const {
 void LumetTrackElement::GripPress(double xTwips) {
     LeftPressOnPart();
     dragging = true;
-    drag_.Begin([this] { CommitPending(nullptr); });
+    drag_.Begin([this] { CommitPending(); });
+    NotePending();
     dragWidth = static_cast<float>(TwipsWidth());
     dragStartX = static_cast<float>(InGripFrame(xTwips));
 }
@@ -803,7 +819,8 @@ bool LumetTrackElement::eventFilter(QObject* watched, QEvent* event) {
         if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
             LeftPressOnPart();
             gradientDragging = true;
-            drag_.Begin([this] { CommitPending(nullptr); });
+            drag_.Begin([this] { CommitPending(); });
+            NotePending();
             ApplyStrip(y);
         } else if (type == QEvent::MouseMove && gradientDragging) {
             ApplyStrip(y);

@@ -71,12 +71,10 @@ class LumetTrackElement : public TwipsWidget {
     void InitializeComplete();
     // Commits the brightness box, then the time box.
     void Commit();
-    // Validates box (the brightness or the time box) as when the focus leaves it; any other widget
-    // is none of this segment's boxes and commits nothing.
-    void CommitBox(const QWidget* box);
-    // Commits the edit in progress as if it had ended now: a drag of the grip or the strip ends there
-    // (the mouse still held moves nothing more); otherwise the box that has the focus (CommitBox).
-    void CommitPending(const QWidget* focus);
+    // Commits the edits in progress as if they had ended now: a drag of the grip or the strip ends
+    // there (the mouse still held moves nothing more), then each box the user changed (typed, dropped
+    // or pasted into) is validated as when the focus leaves it, whatever holds the focus.
+    void CommitPending();
     // Drops what was typed into the boxes or dragged: they and the width show the stored brightness
     // and time again.
     void ShowStored();
@@ -147,6 +145,9 @@ class LumetTrackElement : public TwipsWidget {
     void UpdateSelectionShape();
     void CommitBrightness();
     void CommitTime();
+    // The user began an edit (a box changed, a drag): the track is told once, so that the edits in
+    // progress are found without looking at every segment.
+    void NotePending();
     // Without the modifiers the rule selects the segment alone.
     void ApplySelectionRule(bool withModifiers);
     void FocusEntered(Qt::FocusReason reason);
@@ -186,6 +187,11 @@ class LumetTrackElement : public TwipsWidget {
     bool focusEntered = false;
     // A press brought the focus: the focus entry already applied the selection rule for it.
     bool pressBroughtFocus = false;
+    // The boxes whose text the user changed since they were last validated.
+    bool brightnessEdited_ = false;
+    bool timeEdited_ = false;
+    // The track knows of an edit in progress here (NotePending), until it commits it.
+    bool pendingNoted_ = false;
     bool dragging = false;
     // The grip's or the strip's drag, whichever runs (see dragging and gradientDragging).
     TopLevel::Drag drag_;
