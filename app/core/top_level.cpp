@@ -201,7 +201,8 @@ bool InputWatcher::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::ApplicationStateChange) {
         // The user went to another program: whatever was held, the release will go there.
-        if (static_cast<const QApplicationStateChangeEvent*>(event)->applicationState() != Qt::ApplicationActive) {
+        if (static_cast<const QApplicationStateChangeEvent*>(event)->applicationState() !=
+            Qt::ApplicationActive) {
             ButtonsUp(Module().held | DragButtons());
         }
         return false;
@@ -220,7 +221,8 @@ bool InputWatcher::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseMove:
             // Moves the program makes up itself say nothing of the buttons.
             if (event->spontaneous()) {
-                ButtonsUp((Module().held | DragButtons()) & ~static_cast<const QMouseEvent*>(event)->buttons());
+                ButtonsUp((Module().held | DragButtons()) &
+                          ~static_cast<const QMouseEvent*>(event)->buttons());
             }
             break;
         case QEvent::Hide:

@@ -804,8 +804,8 @@ void LumetControl::EndSliderDrag() {
     // real release finds nothing to end. The slider does not move on a release: where it is makes no
     // odds.
     const QPointF at = QRectF(tripPointSlider_->rect()).center();
-    QMouseEvent release(QEvent::MouseButtonRelease, at, tripPointSlider_->mapToGlobal(at), sliderDrag_.Button(),
-                        Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, tripPointSlider_->mapToGlobal(at),
+                        sliderDrag_.Button(), Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(tripPointSlider_, &release);
     sliderDrag_.End();
 }

@@ -18,8 +18,11 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
 #include <QTabBar>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -31,6 +34,7 @@
 #include <vector>
 
 #include "app/core/persistent_picture.h"
+#include "app/lighting_editor/programmer/lumet_programming.h"
 #include "app/shell/mru_list.h"
 #include "app/shell/startup.h"
 #include "app/shell/tests/lumet_window_fixture.h"
@@ -75,11 +79,40 @@ class Hand {
             QTest::mouseClick(widget, button, {}, at);
             return;
         }
-        const int x = button == Qt::RightButton ? 3 : 1;
+        const int x = XButton(button);
         peer_->MovePointer(widget->mapToGlobal(at));
         peer_->Press(x);
         QTest::qWait(100);
         peer_->Release(x);
+        QTest::qWait(50);
+    }
+
+    // A press of button on widget at `at`, held; moves of the pointer with it held; its release.
+    void Press(QWidget* widget, QPoint at, Qt::MouseButton button) {
+        if (!peer_) {
+            QTest::mousePress(widget->window()->windowHandle(), button, {},
+                              widget->mapTo(widget->window(), at));
+            return;
+        }
+        peer_->MovePointer(widget->mapToGlobal(at));
+        peer_->Press(XButton(button));
+        QTest::qWait(50);
+    }
+    void MoveTo(QWidget* widget, QPoint at) {
+        if (!peer_) {
+            QTest::mouseMove(widget->window()->windowHandle(), widget->mapTo(widget->window(), at));
+            return;
+        }
+        peer_->MovePointer(widget->mapToGlobal(at));
+        QTest::qWait(50);
+    }
+    void Release(QWidget* widget, QPoint at, Qt::MouseButton button) {
+        if (!peer_) {
+            QTest::mouseRelease(widget->window()->windowHandle(), button, {},
+                                widget->mapTo(widget->window(), at));
+            return;
+        }
+        peer_->Release(XButton(button));
         QTest::qWait(50);
     }
 
@@ -112,6 +145,10 @@ class Hand {
     }
 
   private:
+    static int XButton(Qt::MouseButton button) {
+        return button == Qt::RightButton ? 3 : (button == Qt::MiddleButton ? 2 : 1);
+    }
+
     QRect other_;
     std::unique_ptr<qvtest::XPeer> peer_;
 };
@@ -714,6 +751,170 @@ TEST_F(HandOverDuringPrompts, ADragWhoseReleaseIsLostEndsAtTheNextSignOfTheButto
             ASSERT_EQ(Startup::GlobalMainForm(), nullptr);
         }
     }
+}
+
+// A press held on any control of the editor while a document is handed over: nothing opens while the
+// button is down; the release finishes the click in the document it was given in (a segment added,
+// the controller programmed, a setting changed, the view scrolled), that document's save prompt comes
+// when it has changes, and the handed-over document then opens as its file holds it.
+TEST_F(HandOverDuringPrompts, APressHeldOnAnyControlFinishesInItsOwnDocumentBeforeAHandOver) {
+    sim.attach("lumet", 0);
+    // The programming run's busy waits read the clock: it moves a millisecond at every reading.
+    clock.SetAutoAdvance(1);
+    QFile handedOver(second_);
+    ASSERT_TRUE(handedOver.open(QIODevice::ReadOnly));
+    const QByteArray handedOverBytes = handedOver.readAll();
+    handedOver.close();
+    struct Case {
+        const char* name;
+        // Readies the editor; the control pressed and where.
+        std::function<QWidget*(LumetControl*)> pressed;
+        std::function<QPoint(QWidget*)> at;
+        // What the click left in the first document (saved to its file when it had changes).
+        std::function<void(LumetControl*, int32_t blocksBefore)> expect;
+        bool changes;
+    };
+    const auto centre = [](QWidget* w) { return w->rect().center(); };
+    const auto lastSaved = [this] {
+        const std::vector<Line> lines = lumettest::ReadLines(first_);
+        return lines.empty() ? Line() : lines.back();
+    };
+    const Case cases[] = {
+        {"Add",
+         [](LumetControl* editor) -> QWidget* {
+             editor->Tracks()->SetSelectedIndex(1);
+             return editor->AddButton();
+         },
+         centre, [this](LumetControl*, int32_t) { EXPECT_EQ(SegmentsSaved(first_), 2); }, true},
+        {"Program", [](LumetControl* editor) -> QWidget* { return editor->ProgramButton(); }, centre,
+         [&](LumetControl* editor, int32_t blocksBefore) {
+             const QList<LumetProgramming*> runs = editor->window()->findChildren<LumetProgramming*>();
+             ASSERT_FALSE(runs.isEmpty());
+             EXPECT_EQ(runs.back()->Status()->text(), QStringLiteral("Programming complete."));
+             EXPECT_EQ(runs.back()->findChild<QLabel*>(QStringLiteral("SegmentsUsedLabel"))->text(),
+                       QString::number(blocksBefore))
+                 << "the controller holds the first document";
+             runs.back()->close();
+         },
+         false},
+        {"the bottom track's No Signal button",
+         [](LumetControl* editor) -> QWidget* {
+             QTest::mouseClick(editor->AdvancedButton(), Qt::LeftButton);
+             return editor->ChannelNoSignalBottomTrack();
+         },
+         [](QWidget* w) { return QPoint(8, w->height() / 2); },
+         [&](LumetControl*, int32_t) {
+             EXPECT_EQ(lastSaved(), (Line{"LumetText", "1", "No Signal", "Top", "Bottom"}));
+         },
+         true},
+        {"the slider's groove below the handle",
+         [](LumetControl* editor) -> QWidget* { return editor->TripPointSlider(); },
+         [](QWidget* w) { return QPoint(w->width() / 2, w->height() - 4); },
+         [&](LumetControl*, int32_t) {
+             const Line last = lastSaved();
+             ASSERT_EQ(last.size(), 5u);
+             EXPECT_EQ(last[0], "LumetText");
+             EXPECT_EQ(last[2], kTripPoint.toStdString());
+             EXPECT_NE(last[4], "50");
+         },
+         true},
+        {"the track view's scroll bar",
+         [](LumetControl* editor) -> QWidget* {
+             for (int i = 0; i < 4; ++i) {
+                 QTest::mouseClick(editor->ZoomInButton(), Qt::LeftButton);
+             }
+             return editor->Tracks()->ScrollBar();
+         },
+         [](QWidget* w) { return QPoint(w->width() - w->height() * 2, w->height() / 2); },
+         [](LumetControl* editor, int32_t) { EXPECT_GT(editor->Tracks()->ScrollOffset(), 0); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        first_ = Document("first.lumet", 1);
+        MainForm* window = StartActiveWithFirst();
+        ASSERT_NE(window, nullptr);
+        LumetControl* editor = EditorOf(window);
+        editor->TabStrip1()->setCurrentIndex(0);
+        QCoreApplication::processEvents();
+        QWidget* pressed = c.pressed(editor);
+        ASSERT_TRUE(pressed->isVisible());
+        ASSERT_TRUE(pressed->isEnabled());
+        const QPoint at = c.at(pressed);
+        const int32_t blocks = editor->Tracks()->BlockCount();
+        prompts.AnswerMessage(QMessageBox::Yes);
+        prompts.AnswerFile(FileAnswer{first_, 1});
+        Hand hand(window);
+
+        hand.Press(pressed, at, Qt::LeftButton);
+        HandOver({second_});
+        Settle();
+        EXPECT_EQ(HistoryOf(window).savePath(), first_) << "nothing opened while the button is held";
+        EXPECT_TRUE(prompts.Shown().empty());
+        // What the click does on its release acts on the first document: checked before it is
+        // replaced, where the check needs the editor as the click left it.
+        bool checked = false;
+        const QMetaObject::Connection check =
+            QObject::connect(&HistoryOf(window), &History::ResettingToDefaults, editor, [&] {
+                if (!checked && !c.changes) {
+                    checked = true;
+                    c.expect(editor, blocks);
+                }
+            });
+        hand.Release(pressed, at, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return HistoryOf(window).savePath() == second_; }, 60000));
+        QObject::disconnect(check);
+        if (c.changes) {
+            ASSERT_EQ(prompts.Shown().size(), 2u) << "the save prompt, then where to save";
+            EXPECT_EQ(prompts.Shown()[0].message.text, kSavePrompt);
+            c.expect(editor, blocks);
+        } else {
+            EXPECT_TRUE(checked);
+            EXPECT_TRUE(prompts.Shown().empty());
+        }
+        ExpectOnePromptAtATime();
+        EXPECT_FALSE(HistoryOf(window).SaveDirty()) << "the handed-over document";
+        EXPECT_EQ(Segments(window), 2);
+        ASSERT_TRUE(handedOver.open(QIODevice::ReadOnly));
+        EXPECT_EQ(handedOver.readAll(), handedOverBytes);
+        handedOver.close();
+
+        prompts.Clear();
+        window->close();
+        DeleteLaterNow();
+        ASSERT_EQ(Startup::GlobalMainForm(), nullptr);
+    }
+}
+
+// The slider's handle set and dragged with the middle button, the style's button that puts the
+// handle under the pointer: it follows each move until its release.
+TEST_F(HandOverDuringPrompts, AMiddleButtonDragOfTheSliderFollowsThePointerToItsRelease) {
+    MainForm* window = StartActiveWithFirst();
+    ASSERT_NE(window, nullptr);
+    LumetControl* editor = EditorOf(window);
+    editor->TabStrip1()->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    QSlider* slider = editor->TripPointSlider();
+    ASSERT_TRUE(slider->style()->styleHint(QStyle::SH_Slider_AbsoluteSetButtons) & Qt::MiddleButton);
+    Hand hand(window);
+    const int x = slider->width() / 2;
+    const int h = slider->height();
+
+    hand.Press(slider, {x, h / 5}, Qt::MiddleButton);
+    ASSERT_TRUE(slider->isSliderDown());
+    int last = slider->value();
+    for (const int y : {2 * h / 5, 3 * h / 5, 4 * h / 5}) {
+        SCOPED_TRACE(y);
+        hand.MoveTo(slider, {x, y});
+        EXPECT_TRUE(slider->isSliderDown());
+        EXPECT_GT(slider->value(), last) << "the handle follows the pointer down";
+        last = slider->value();
+    }
+    hand.Release(slider, {x, 4 * h / 5}, Qt::MiddleButton);
+    EXPECT_FALSE(slider->isSliderDown());
+    EXPECT_EQ(slider->value(), last);
+    EXPECT_EQ(editor->TripPointValue()->text(), QString::number(100 - last));
+    window->close();
+    DeleteLaterNow();
 }
 
 }  // namespace

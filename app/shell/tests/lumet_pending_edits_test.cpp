@@ -648,6 +648,87 @@ void ClickHandle(QSlider* slider) {
     QTest::mouseClick(slider, Qt::LeftButton, {}, handle.center());
 }
 
+// The middle of the slider's handle, in the slider.
+QPoint HandleCentre(QSlider* slider) {
+    struct Options : QSlider {
+        using QSlider::initStyleOption;
+    };
+    QStyleOptionSlider option;
+    (slider->*(&Options::initStyleOption))(&option);
+    return slider->style()
+        ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
+        .center();
+}
+
+// The slider's handle held by the mouse and dragged, then Ctrl+S, Ctrl+Z or the wheel over the tab
+// bar: the drag ends there as one recorded step for channel 1, where it began, as a light's or a
+// grip's does. The moves after it move the handle no more (on channel 2 as well), and the release
+// records nothing.
+TEST_F(PendingEdits, ACommitEndsTheSliderDragAsItEndsEveryDrag) {
+    enum class Action { kSave, kUndo, kWheelOverTheTabs };
+    const std::pair<Action, const char*> actions[] = {{Action::kSave, "Ctrl+S"},
+                                                      {Action::kUndo, "Ctrl+Z"},
+                                                      {Action::kWheelOverTheTabs, "the wheel over the tabs"}};
+    for (const auto& [action, name] : actions) {
+        SCOPED_TRACE(name);
+        LumetControl* editor = OpenActive();
+        ASSERT_NE(editor, nullptr);
+        // A change before the drag, so that there is something to undo.
+        history().Record(editor->MakeTextChange(1, kMaxCurrent, QStringLiteral("120")));
+        SaveAs();
+        const int32_t length = history().Length();
+        QSlider* slider = editor->TripPointSlider();
+        HeldMouse mouse(slider, HandleCentre(slider));
+        ASSERT_TRUE(slider->isSliderDown());
+        mouse.MoveBy({0, 30});
+        const QString dragged = editor->TripPointValue()->text();
+        ASSERT_NE(dragged, QStringLiteral("50"));
+
+        QTabBar* tabs = editor->TabStrip1();
+        switch (action) {
+            case Action::kSave:
+                QTest::keyClick(form->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+                EXPECT_EQ(SavedRecords().back(),
+                          (Line{"LumetText", "1", kTripPoint.toStdString(), "50", dragged.toStdString()}));
+                EXPECT_EQ(editor->data(1, kTripPoint), dragged);
+                break;
+            case Action::kUndo:
+                QTest::keyClick(form->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+                EXPECT_TRUE(history().CanRedo()) << "the drag, recorded and undone";
+                EXPECT_EQ(editor->data(1, kTripPoint), QStringLiteral("50"));
+                break;
+            case Action::kWheelOverTheTabs: {
+                const QPointF over = QRectF(tabs->tabRect(0)).center();
+                QWheelEvent wheel(over, tabs->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(tabs, &wheel);
+                ASSERT_EQ(tabs->currentIndex(), 1);
+                EXPECT_EQ(editor->data(1, kTripPoint), dragged);
+                break;
+            }
+        }
+        EXPECT_FALSE(slider->isSliderDown()) << "the drag has ended";
+        EXPECT_EQ(history().Length(), length + 1) << "one record";
+        const bool dirty = history().SaveDirty();
+        const bool canRedo = history().CanRedo();
+        const int shown = slider->value();
+
+        mouse.MoveBy({0, 40});
+        EXPECT_EQ(slider->value(), shown) << "the handle moved no more";
+        mouse.Release();
+        if (action == Action::kWheelOverTheTabs) {
+            // Leaving the channel's tab records what the slider holds for channel 2: nothing.
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        }
+        EXPECT_EQ(history().Length(), length + 1) << "nothing recorded by the release";
+        EXPECT_EQ(history().SaveDirty(), dirty);
+        EXPECT_EQ(history().CanRedo(), canRedo);
+        EXPECT_EQ(editor->data(2, kTripPoint), QStringLiteral("50"));
+        form.reset();
+        DeleteLaterNow();
+    }
+}
+
 // A setting control left by a change of tab is recorded once, for the channel it was changed on, and
 // only when the user changed it: one only clicked into records nothing, on the channel it showed or
 // on the one shown next, wherever the focus goes after. Each control, changed or not, goes by each way
