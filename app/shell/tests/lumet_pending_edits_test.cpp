@@ -1083,5 +1083,158 @@ TEST_F(PendingEdits, AValueDroppedOntoASettingBoxIsRecordedForItsChannel) {
     }
 }
 
+// A value dropped onto any box of the editor (a setting box, a segment's brightness or time box) is
+// the user's edit wherever the focus is (on the tab bar, in another segment's box, in a setting box):
+// Ctrl+S, closing the window, Program, a click on Advanced and Edit > Undo each record it first, once,
+// for its channel and its segment; saved, it is what the document opens with.
+TEST_F(PendingEdits, AValueDroppedOntoAnyBoxIsRecordedBeforeTheDocumentIsRead) {
+    namespace layout = d2xxsim::lumet;
+    const uint32_t location = sim.attach("lumet", 0);
+    clock.SetAutoAdvance(1);
+    struct Box {
+        const char* name;
+        std::function<QLineEdit*(LumetControl*)> box;
+        // What the editor holds of it for channel 1 (its first segment), and for channel 2.
+        std::function<QString(LumetControl*, int32_t channel)> held;
+        bool advanced;
+        // What "2" dropped before the value the document holds gives, kept within the box's range.
+        QString recorded;
+    };
+    const auto segment = [](LumetControl* e, int32_t channel) {
+        return e->Channel(channel, false)->GetTrack(1);
+    };
+    const Box boxes[] = {
+        {"Max Current", [](LumetControl* e) { return e->ChannelMaxCurrent(); },
+         [](LumetControl* e, int32_t channel) { return e->data(channel, kMaxCurrent); }, false,
+         QStringLiteral("255")},
+        {"Hysteresis", [](LumetControl* e) { return e->ChannelHysteresis(); },
+         [](LumetControl* e, int32_t channel) { return e->data(channel, QStringLiteral("Hysteresis")); },
+         true, QStringLiteral("22")},
+        {"a segment's brightness box", [&](LumetControl* e) { return segment(e, 1)->BrightnessBox(); },
+         [&](LumetControl* e, int32_t channel) { return QString::number(segment(e, channel)->brightness()); },
+         false, QStringLiteral("100")},
+        {"a segment's time box", [&](LumetControl* e) { return segment(e, 1)->TimeBox(); },
+         [&](LumetControl* e, int32_t channel) {
+             return LumetTrackElement::FormatTime(segment(e, channel)->time());
+         },
+         false, LumetTrackElement::FormatTime(2.5)},
+    };
+    struct Focus {
+        const char* name;
+        std::function<QWidget*(LumetControl*)> widget;
+    };
+    const Focus focuses[] = {
+        {"the tab bar", [](LumetControl* e) -> QWidget* { return e->TabStrip1(); }},
+        {"the second segment's time box",
+         [](LumetControl* e) -> QWidget* { return e->Channel(1, false)->GetTrack(2)->TimeBox(); }},
+        {"the trip point box", [](LumetControl* e) -> QWidget* { return e->TripPointValue(); }},
+    };
+    // The controller's memory after the click on Program that ran the programming.
+    const auto programmed = [&] {
+        std::vector<uint8_t> memory(layout::kMemorySize);
+        const QList<LumetProgramming*> windows = form->findChildren<LumetProgramming*>();
+        EXPECT_FALSE(windows.isEmpty());
+        if (!windows.isEmpty()) {
+            EXPECT_EQ(windows.back()->Status()->text(), QStringLiteral("Programming complete."));
+            windows.back()->close();
+        }
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        EXPECT_EQ(sim.memory_read(location, 0, memory.data(), layout::kMemorySize),
+                  static_cast<int32_t>(layout::kMemorySize));
+        return memory;
+    };
+    enum class Action { kSave, kClose, kProgram, kAdvanced, kUndo };
+    const std::pair<Action, const char*> actions[] = {{Action::kSave, "Ctrl+S"},
+                                                      {Action::kClose, "closing the window"},
+                                                      {Action::kProgram, "Program"},
+                                                      {Action::kAdvanced, "a click on Advanced"},
+                                                      {Action::kUndo, "Edit > Undo"}};
+    size_t n = 0;
+    for (const Box& b : boxes) {
+        for (const auto& [action, actionName] : actions) {
+            const Focus& focus = focuses[n++ % std::size(focuses)];
+            SCOPED_TRACE(std::string(b.name) + ", the focus on " + focus.name + ", then " + actionName);
+            LumetControl* editor = OpenActive();
+            ASSERT_NE(editor, nullptr);
+            Step(3);
+            Seed({{60, 1.0}, {40, 1.0}});
+            lumettest::AppendSegments(editor, 2, false, {{60, 1.0}});
+            SaveAs();
+            const int32_t length = history().Length();
+            const QString held = b.held(editor, 1);
+            const QString onChannel2 = b.held(editor, 2);
+            ASSERT_NE(held, b.recorded);
+            if (b.advanced) {
+                QTest::mouseClick(editor->AdvancedButton(), Qt::LeftButton);
+            }
+            QTest::mouseClick(editor->ProgramButton(), Qt::LeftButton);
+            const std::vector<uint8_t> before = programmed();
+            QTest::mouseClick(focus.widget(editor), Qt::LeftButton, {}, QPoint(4, 4));
+            QWidget* focused = QApplication::focusWidget();
+            ASSERT_EQ(focused, focus.widget(editor));
+            QLineEdit* box = b.box(editor);
+            ASSERT_TRUE(box->isVisible() && box->isEnabled());
+            const QString shown = box->text();
+            DropAtTheStart(box, QStringLiteral("2"));
+            ASSERT_EQ(box->text(), QStringLiteral("2") + shown);
+            ASSERT_EQ(QApplication::focusWidget(), focused) << "the drop leaves the focus where it was";
+
+            switch (action) {
+                case Action::kSave:
+                    QTest::keyClick(form->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+                    EXPECT_EQ(form->windowTitle(), QStringLiteral("Lumet - ") + path_) << "nothing unsaved";
+                    break;
+                case Action::kClose:
+                    prompts.AnswerMessage(QMessageBox::Yes);
+                    prompts.AnswerFile(FileAnswer{path_, 1});
+                    form->close();
+                    ASSERT_EQ(prompts.MessageTexts(), (std::vector<QString>{kSavePrompt}));
+                    prompts.Clear();
+                    break;
+                case Action::kProgram:
+                    QTest::mouseClick(editor->ProgramButton(), Qt::LeftButton);
+                    EXPECT_NE(programmed(), before) << "the dropped value is programmed";
+                    break;
+                case Action::kAdvanced:
+                    QTest::mouseClick(editor->AdvancedButton(), Qt::LeftButton);
+                    break;
+                case Action::kUndo:
+                    // From the menu: Ctrl+Z in a box is the box's own undo.
+                    ChooseFromMenuBar("mnuEdit", Item("mnuEditUndo"));
+                    EXPECT_TRUE(history().CanRedo());
+                    EXPECT_EQ(b.held(editor, 1), held) << "undone";
+                    EXPECT_EQ(box->text(), shown);
+                    Item("mnuEditRedo")->trigger();
+                    form->activateWindow();
+                    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+                    break;
+            }
+            // Closing the window took the editor with it: the file tells.
+            if (action == Action::kClose) {
+                EXPECT_EQ(SavedRecords().size(), static_cast<size_t>(length + 1)) << "recorded once";
+            } else {
+                EXPECT_EQ(history().Length(), length + 1) << "recorded once";
+                EXPECT_EQ(b.held(editor, 1), b.recorded);
+                EXPECT_EQ(b.held(editor, 2), onChannel2) << "channel 2 keeps its own";
+                if (action != Action::kSave) {
+                    QTest::keyClick(form->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+                }
+            }
+            EXPECT_TRUE(prompts.MessageTexts().empty());
+
+            // Saved, the document opens with it.
+            form.reset();
+            DeleteLaterNow();
+            editor = OpenActive(path_);
+            EXPECT_EQ(b.held(editor, 1), b.recorded);
+            EXPECT_EQ(b.held(editor, 2), onChannel2);
+            EXPECT_FALSE(history().SaveDirty());
+            form.reset();
+            DeleteLaterNow();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace frametest
