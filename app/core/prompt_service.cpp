@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "app/core/branding.h"
+#include "app/core/busy_input.h"
 #include "app/core/top_level.h"
 
 namespace {
@@ -129,6 +130,11 @@ std::optional<QString> PromptService::Input(const InputRequest& request) {
 void PromptService::SetHourglass(bool on) {
     if (hourglass_ == on) {
         return;
+    }
+    if (!on) {
+        // The busy time ends here for every wait: what the user gave meanwhile is dropped before the
+        // pointer comes back, so it reaches neither the window that waited nor a prompt that follows.
+        BusyInput::DropQueued();
     }
     hourglass_ = on;
     ApplyHourglass(on);

@@ -68,7 +68,8 @@ class PromptService {
     std::optional<QColor> ChooseColor(const ColorRequest& request);
     std::optional<QString> Input(const InputRequest& request);
 
-    // The hourglass pointer: one state, not a stack.
+    // The hourglass pointer: one state, not a stack. It shows exactly while the program is busy and
+    // takes no input: when it goes off, the input given meanwhile is dropped (busy_input.h).
     void SetHourglass(bool on);
     bool Hourglass() const { return hourglass_; }
 

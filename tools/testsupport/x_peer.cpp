@@ -3,7 +3,10 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 
 namespace qvtest {
 
@@ -95,6 +98,54 @@ uint8_t XPeer::Keycode(uint32_t keysym) {
 void XPeer::Key(uint8_t keycode) {
     Fake(XCB_KEY_PRESS, keycode);
     Fake(XCB_KEY_RELEASE, keycode);
+}
+
+uint32_t XPeer::FocusedWindow() {
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+    uint32_t focus = reply != nullptr ? reply->focus : 0;
+    std::free(reply);
+    return focus == root_ || focus == XCB_INPUT_FOCUS_POINTER_ROOT ? 0 : focus;
+}
+
+void XPeer::RequestClose(uint32_t window) {
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = window;
+    request.type = Atom("WM_PROTOCOLS");
+    request.data.data32[0] = Atom("WM_DELETE_WINDOW");
+    request.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&request));
+    Sync();
+}
+
+void XPeer::WaitForPointerFree() {
+    for (;;) {
+        xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(
+            connection_,
+            xcb_grab_pointer(connection_, 0, root_, XCB_EVENT_MASK_NO_EVENT, XCB_GRAB_MODE_ASYNC,
+                             XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+            nullptr);
+        const bool free = reply != nullptr && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+        if (free) {
+            xcb_ungrab_pointer(connection_, XCB_CURRENT_TIME);
+            Sync();
+            return;
+        }
+        // Another client's grab (a window manager's, or the implicit one of a press) ends by itself.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+uint32_t XPeer::Atom(const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(name)), name),
+        nullptr);
+    const uint32_t atom = reply != nullptr ? reply->atom : 0;
+    std::free(reply);
+    return atom;
 }
 
 void XPeer::Fake(uint8_t type, uint8_t detail, int16_t x, int16_t y) {

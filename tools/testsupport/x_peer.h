@@ -44,9 +44,20 @@ class XPeer {
     uint8_t Keycode(uint32_t keysym);
     void Key(uint8_t keycode);
 
+    // A client's window that has the server's input focus now (0: none, or the root).
+    uint32_t FocusedWindow();
+    // Asks window's client to close it, as a window manager does on a click on the window's close
+    // button (WM_DELETE_WINDOW); returns once the server has queued the request for that client.
+    void RequestClose(uint32_t window);
+    // Returns once no client grabs the pointer and it is not frozen: the server has delivered every
+    // press and release made so far (a window manager that took a press to focus its window has
+    // replayed it to the window's client).
+    void WaitForPointerFree();
+
   private:
     void Fake(uint8_t type, uint8_t detail, int16_t x = 0, int16_t y = 0);
     void Sync();
+    uint32_t Atom(const char* name);
 
     xcb_connection_t* connection_ = nullptr;
     uint32_t root_ = 0;
