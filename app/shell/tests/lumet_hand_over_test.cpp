@@ -917,5 +917,35 @@ TEST_F(HandOverDuringPrompts, AMiddleButtonDragOfTheSliderFollowsThePointerToIts
     DeleteLaterNow();
 }
 
+// A value dropped onto a segment's box while the tab bar has the focus, then a hand-over: the save
+// prompt offers the first document with the dropped value, saved where the user says, and the
+// handed-over document opens after it.
+TEST_F(HandOverDuringPrompts, AValueDroppedOntoASegmentBoxIsOfferedBeforeAHandOver) {
+    MainForm* window = StartActiveWithFirst();
+    ASSERT_NE(window, nullptr);
+    LumetControl* editor = EditorOf(window);
+    QTabBar* tabs = editor->TabStrip1();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    ASSERT_TRUE(tabs->hasFocus());
+    LumetTrackElement* segment = editor->Channel(1, false)->GetTrack(1);
+    DropAtTheStart(segment->BrightnessBox(), QStringLiteral("2"));
+    ASSERT_TRUE(tabs->hasFocus());
+    prompts.AnswerMessage(QMessageBox::Yes);
+    prompts.AnswerFile(FileAnswer{first_, 1});
+
+    HandOver({second_});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return HistoryOf(window).savePath() == second_; }, 60000));
+    ASSERT_EQ(prompts.Shown().size(), 2u) << "the save prompt, then where to save";
+    EXPECT_EQ(prompts.Shown()[0].message.text, kSavePrompt);
+    const Line dropped = lumettest::ReadLines(first_).back();
+    ASSERT_FALSE(dropped.empty());
+    EXPECT_EQ(dropped.front(), "LumetBrightness");
+    EXPECT_EQ(dropped.back(), "100") << "2 dropped before 50";
+    EXPECT_FALSE(HistoryOf(window).SaveDirty()) << "the handed-over document";
+    EXPECT_EQ(Segments(window), 2);
+    window->close();
+    DeleteLaterNow();
+}
+
 }  // namespace
 }  // namespace frametest

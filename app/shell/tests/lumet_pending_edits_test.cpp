@@ -952,24 +952,6 @@ TEST_F(PendingEdits, ATabChangeRecordsOnlyWhatTheUserChangedForItsChannel) {
     }
 }
 
-// Text dragged from another program and dropped at the start of a setting box, as the toolkit hands
-// a drop to the widget under it: the box takes the text where it falls, and the focus stays where it
-// was.
-void DropAtTheStart(QLineEdit* box, const QString& text) {
-    ASSERT_TRUE(box->acceptDrops());
-    QMimeData data;
-    data.setText(text);
-    const QPoint at(2, box->height() / 2);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(box, &enter);
-    ASSERT_TRUE(enter.isAccepted());
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(box, &move);
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(box, &drop);
-    ASSERT_TRUE(drop.isAccepted());
-}
-
 // A value dropped onto a setting box while the tab bar has the focus is the user's edit all the same:
 // Ctrl+S saves it, a change of tab records it for the channel it was dropped on, and Program records
 // and programs it; each once, and no other channel's value moves.

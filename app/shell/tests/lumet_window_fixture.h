@@ -3,6 +3,12 @@
 // The maker's edition's main window with the lighting editor, on the simulated chips: the fixture of
 // the tests that drive the lighting editor through the real window, its menus and its keys.
 
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QPointer>
 #include <QWindow>
 #include <QtTest/QTest>
@@ -48,6 +54,24 @@ class HeldMouse {
     QPoint at_;
     bool held_ = true;
 };
+
+// Text dragged from another program and dropped at the start of a box, as the toolkit hands
+// a drop to the widget under it: the box takes the text where it falls, and the focus stays where it
+// was.
+inline void DropAtTheStart(QLineEdit* box, const QString& text) {
+    ASSERT_TRUE(box->acceptDrops());
+    QMimeData data;
+    data.setText(text);
+    const QPoint at(2, box->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &drop);
+    ASSERT_TRUE(drop.isAccepted());
+}
 
 class LumetInMainWindow : public FrameTest {
   protected:

@@ -1,6 +1,12 @@
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -15,11 +21,15 @@
 #include "app/shell/startup.h"
 #include "app/shell/tests/frame_fixture.h"
 #include "platform/single_instance/single_instance.h"
+#include "tools/testsupport/x_peer.h"
 
 namespace frametest {
 namespace {
 
 constexpr int kProcessWaitMs = 60000;
+// Keysyms of the keys a hand presses.
+constexpr uint32_t kEscape = 0xff1b;
+constexpr uint32_t kReturn = 0xff0d;
 
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -334,6 +344,115 @@ TEST_F(StartupTest, ADocumentHandedOverWhileAMenuIsOpenOpensWhenItCloses) {
         QTest::qWait(10);
     }
     EXPECT_EQ(window->historyObject()->savePath(), document);
+}
+
+// A later start while the "Files of type" list of a file dialog is open brings the program forward
+// without taking the keyboard from the list: Escape then closes only the list, and the dialog goes on
+// with the name typed into it; a document handed over opens after the dialog. On an X server with a
+// window manager, the real pointer and keyboard as a hand uses them, and the program's real dialogs.
+TEST_F(StartupTest, ALaterStartLeavesAFileDialogsOpenListWithTheUser) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        GTEST_SKIP() << "the grabs of a real pop-up are the X server's";
+    }
+    const QString handedOver = SaveDocument("handed over.Wyndle");
+    ASSERT_TRUE(WorkIn(Home()));
+    ASSERT_TRUE(Startup::Main(QString(), editors.factory()));
+    MainForm* window = Startup::GlobalMainForm();
+    ASSERT_NE(window, nullptr);
+    window->UpdateTimer()->stop();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([window] { return window->isActiveWindow(); }, kProcessWaitMs));
+    qvtest::XPeer hand;
+    ASSERT_EQ(hand.Unavailable(), QString());
+    QtPromptService real;
+    const ScopedPromptService installed(real);
+
+    struct Case {
+        const char* name;
+        const char* item;
+        const char* typed;  // a name of no file yet; an open finds the file made after typing it
+        bool withDocument;
+    };
+    const Case cases[] = {
+        {"Save As, a later start alone", "mnuFileSaveAs", "typed", false},
+        {"Save As, a later start with a document", "mnuFileSaveAs", "named", true},
+        {"Open, a later start alone", "mnuFileOpen", "chosen", false},
+        {"Open, a later start with a document", "mnuFileOpen", "picked", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString typed = QString::fromStdString((Home() / c.typed).string());
+        const bool opening = std::string(c.item) == "mnuFileOpen";
+        bool listClosed = false;
+        bool dialogOpen = false;
+        QString nameKept;
+        // The hand's work in the dialog; a step that fails leaves it, and the dialog is cancelled.
+        const auto work = [&](QFileDialog* dialog) {
+            ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); }, kProcessWaitMs));
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            ASSERT_NE(name, nullptr) << "Qt's own file dialog";
+            ASSERT_NE(types, nullptr);
+            ASSERT_TRUE(name->hasFocus());
+            for (const char letter : std::string(c.typed)) {
+                hand.Key(hand.Keycode(static_cast<uint8_t>(letter)));
+            }
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return name->text() == QLatin1String(c.typed); }, kProcessWaitMs));
+            hand.MovePointer(types->mapToGlobal(types->rect().center()));
+            hand.Press(1);
+            QTest::qWait(100);
+            hand.Release(1);
+            ASSERT_TRUE(
+                QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, kProcessWaitMs))
+                << "the list opened";
+
+            EXPECT_EQ(RunProgram(c.withDocument ? QStringList{handedOver} : QStringList{}), 0);
+            QGuiApplication::sync();
+            QTest::qWait(500);
+            EXPECT_NE(QApplication::activePopupWidget(), nullptr) << "the list stays open";
+
+            hand.Key(hand.Keycode(kEscape));
+            ASSERT_TRUE(
+                QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }, kProcessWaitMs));
+            QCoreApplication::processEvents();
+            dialogOpen = dialog->isVisible();
+            nameKept = name->text();
+            listClosed = true;
+            if (dialogOpen) {
+                if (opening) {
+                    SaveDocument(c.typed);
+                }
+                hand.Key(hand.Keycode(kReturn));
+            }
+        };
+        QTimer inDialog;
+        inDialog.setInterval(10);
+        QObject::connect(&inDialog, &QTimer::timeout, [&] {
+            QPointer<QFileDialog> dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                return;
+            }
+            inDialog.stop();
+            work(dialog);
+            if (dialog && !listClosed) {
+                dialog->reject();
+            }
+        });
+        inDialog.start();
+        window->MenuItem(QLatin1String(c.item))->trigger();
+        inDialog.stop();
+        ASSERT_TRUE(listClosed);
+        EXPECT_TRUE(dialogOpen) << "Escape closed only the list";
+        EXPECT_EQ(nameKept, QLatin1String(c.typed));
+        EXPECT_EQ(window->historyObject()->savePath(), typed) << "the dialog did what the user asked";
+        EXPECT_TRUE(std::filesystem::exists(typed.toStdString()));
+        while (c.withDocument && window->historyObject()->savePath() != handedOver) {
+            QTest::qWait(10);
+        }
+        EXPECT_EQ(window->RecentFiles()->filename(1), c.withDocument ? handedOver : typed);
+    }
 }
 
 TEST_F(StartupTest, ShutdownStartsTheRestartProgramFromTheProgramsFolderOnly) {
