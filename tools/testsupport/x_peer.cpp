@@ -120,6 +120,21 @@ void XPeer::RequestClose(uint32_t window) {
     Sync();
 }
 
+void XPeer::Mark(uint32_t window, uint32_t serial) {
+    xcb_client_message_event_t mark{};
+    mark.response_type = XCB_CLIENT_MESSAGE;
+    mark.format = 32;
+    mark.window = window;
+    mark.type = MarkType();
+    mark.data.data32[0] = serial;
+    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&mark));
+    Sync();
+}
+
+uint32_t XPeer::MarkType() {
+    return Atom("_QV_TEST_HAND_MARK");
+}
+
 void XPeer::WaitForPointerFree() {
     for (;;) {
         xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(

@@ -53,6 +53,10 @@ class XPeer {
     // press and release made so far (a window manager that took a press to focus its window has
     // replayed it to the window's client).
     void WaitForPointerFree();
+    // Sends window's client a client message of the type MarkType() carrying serial; it reaches the
+    // client behind every event the server queued for it before.
+    void Mark(uint32_t window, uint32_t serial);
+    uint32_t MarkType();
 
   private:
     void Fake(uint8_t type, uint8_t detail, int16_t x = 0, int16_t y = 0);
