@@ -32,8 +32,9 @@ XPeer::XPeer() {
         return;
     }
     window_ = xcb_generate_id(connection_);
-    const uint32_t values[] = {screens.data->white_pixel,
-                               XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE};
+    const uint32_t values[] = {screens.data->white_pixel, XCB_EVENT_MASK_BUTTON_PRESS |
+                                                              XCB_EVENT_MASK_BUTTON_RELEASE |
+                                                              XCB_EVENT_MASK_PROPERTY_CHANGE};
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screens.data->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
@@ -161,6 +162,47 @@ uint32_t XPeer::Atom(const char* name) {
     const uint32_t atom = reply != nullptr ? reply->atom : 0;
     std::free(reply);
     return atom;
+}
+
+bool XPeer::SyncWithWindowManager() {
+    const xcb_atom_t request = Atom("_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = Atom("_NET_FRAME_EXTENTS");
+    xcb_get_property_reply_t* supported = xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, root_, Atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096),
+        nullptr);
+    bool answers = false;
+    if (supported != nullptr) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(supported));
+        const int count = xcb_get_property_value_length(supported) / static_cast<int>(sizeof(xcb_atom_t));
+        for (int i = 0; i < count && !answers; ++i) {
+            answers = atoms[i] == request;
+        }
+        std::free(supported);
+    }
+    if (!answers) {
+        return false;
+    }
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof message);
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window_;
+    message.type = request;
+    xcb_send_event(connection_, 0, root_,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection_);
+    // The manager answers by setting the property, which it does even to the value it had.
+    while (xcb_generic_event_t* event = xcb_wait_for_event(connection_)) {
+        const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        const bool answered = (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY &&
+                              change->window == window_ && change->atom == extents;
+        std::free(event);
+        if (answered) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void XPeer::Fake(uint8_t type, uint8_t detail, int16_t x, int16_t y) {

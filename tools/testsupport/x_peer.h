@@ -44,6 +44,12 @@ class XPeer {
     uint8_t Keycode(uint32_t keysym);
     void Key(uint8_t keycode);
 
+    // A round trip through the window manager: it returns once the manager has handled every request
+    // the server had before this one (another client's activation request, say), by asking it for
+    // the peer's frame extents and waiting for its answer. False when no manager that answers such a
+    // request manages the screen.
+    bool SyncWithWindowManager();
+
     // A client's window that has the server's input focus now (0: none, or the root).
     uint32_t FocusedWindow();
     // Asks window's client to close it, as a window manager does on a click on the window's close
