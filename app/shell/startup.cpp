@@ -1,5 +1,6 @@
 #include "app/shell/startup.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -34,15 +35,22 @@ State& Module() {
     return state;
 }
 
+// A later start brings the program forward without taking the user's input from where it is. An open
+// pop-up (a menu, a combo box's list) holds the keyboard and the pointer: raising or activating any
+// window would take the grab from it, and the next Escape would then reach the dialog under it. The
+// user is working in the program then, so nothing needs to come forward. Otherwise the window the user
+// works in comes forward: a modal dialog over the main window, or the main window itself.
 void BringToFront(MainForm* form) {
-    if (!form) {
+    if (!form || QApplication::activePopupWidget()) {
         return;
     }
     if (form->isMinimized()) {
         form->showNormal();
     }
-    form->raise();
-    form->activateWindow();
+    QWidget* modal = QApplication::activeModalWidget();
+    QWidget* target = modal ? modal : form;
+    target->raise();
+    target->activateWindow();
 }
 
 // A handed-over document opens when the program is back at its top level: a prompt, a dialog, a

@@ -349,7 +349,7 @@ TEST_F(StartupTest, ADocumentHandedOverWhileAMenuIsOpenOpensWhenItCloses) {
 // A later start while the "Files of type" list of a file dialog is open brings the program forward
 // without taking the keyboard from the list: Escape then closes only the list, and the dialog goes on
 // with the name typed into it; a document handed over opens after the dialog. On an X server with a
-// window manager, the real pointer and keyboard as a hand uses them, and the program's real dialogs.
+// window manager: the program's real dialogs, the real pointer and keyboard as a hand uses them.
 TEST_F(StartupTest, ALaterStartLeavesAFileDialogsOpenListWithTheUser) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         GTEST_SKIP() << "the grabs of a real pop-up are the X server's";
@@ -371,19 +371,22 @@ TEST_F(StartupTest, ALaterStartLeavesAFileDialogsOpenListWithTheUser) {
     struct Case {
         const char* name;
         const char* item;
-        const char* typed;  // a name of no file yet; an open finds the file made after typing it
+        const char* typed;  // the name of no file
         bool withDocument;
+        // The key that ends the dialog once the list has closed: Save As saves under the typed name,
+        // Open is cancelled.
+        uint32_t end;
     };
     const Case cases[] = {
-        {"Save As, a later start alone", "mnuFileSaveAs", "typed", false},
-        {"Save As, a later start with a document", "mnuFileSaveAs", "named", true},
-        {"Open, a later start alone", "mnuFileOpen", "chosen", false},
-        {"Open, a later start with a document", "mnuFileOpen", "picked", true},
+        {"Open, a later start alone", "mnuFileOpen", "chosen", false, kEscape},
+        {"Open, a later start with a document", "mnuFileOpen", "picked", true, kEscape},
+        {"Save As, a later start alone", "mnuFileSaveAs", "typed", false, kReturn},
+        {"Save As, a later start with a document", "mnuFileSaveAs", "named", true, kReturn},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString typed = QString::fromStdString((Home() / c.typed).string());
-        const bool opening = std::string(c.item) == "mnuFileOpen";
+        const QString before = window->historyObject()->savePath();
         bool listClosed = false;
         bool dialogOpen = false;
         QString nameKept;
@@ -408,10 +411,16 @@ TEST_F(StartupTest, ALaterStartLeavesAFileDialogsOpenListWithTheUser) {
                 QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, kProcessWaitMs))
                 << "the list opened";
 
+            // The later instance ends once the program has handled its requests; what they asked of
+            // the window system is done, and what the window manager made of it is seen, before the
+            // hand goes on.
             EXPECT_EQ(RunProgram(c.withDocument ? QStringList{handedOver} : QStringList{}), 0);
             QGuiApplication::sync();
-            QTest::qWait(500);
+            ASSERT_TRUE(hand.SyncWithWindowManager());
+            QGuiApplication::sync();
+            QCoreApplication::processEvents();
             EXPECT_NE(QApplication::activePopupWidget(), nullptr) << "the list stays open";
+            EXPECT_TRUE(dialog->isActiveWindow());
 
             hand.Key(hand.Keycode(kEscape));
             ASSERT_TRUE(
@@ -421,10 +430,7 @@ TEST_F(StartupTest, ALaterStartLeavesAFileDialogsOpenListWithTheUser) {
             nameKept = name->text();
             listClosed = true;
             if (dialogOpen) {
-                if (opening) {
-                    SaveDocument(c.typed);
-                }
-                hand.Key(hand.Keycode(kReturn));
+                hand.Key(hand.Keycode(c.end));
             }
         };
         QTimer inDialog;
@@ -446,12 +452,13 @@ TEST_F(StartupTest, ALaterStartLeavesAFileDialogsOpenListWithTheUser) {
         ASSERT_TRUE(listClosed);
         EXPECT_TRUE(dialogOpen) << "Escape closed only the list";
         EXPECT_EQ(nameKept, QLatin1String(c.typed));
-        EXPECT_EQ(window->historyObject()->savePath(), typed) << "the dialog did what the user asked";
-        EXPECT_TRUE(std::filesystem::exists(typed.toStdString()));
-        while (c.withDocument && window->historyObject()->savePath() != handedOver) {
-            QTest::qWait(10);
-        }
-        EXPECT_EQ(window->RecentFiles()->filename(1), c.withDocument ? handedOver : typed);
+        const QString done = c.end == kReturn ? typed : before;
+        EXPECT_EQ(window->historyObject()->savePath(), done) << "the dialog did what the user asked";
+        EXPECT_EQ(std::filesystem::exists(typed.toStdString()), c.end == kReturn);
+        const QString last = c.withDocument ? handedOver : done;
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return window->historyObject()->savePath() == last; }, kProcessWaitMs))
+            << "a handed-over document opens after the dialog";
     }
 }
 
