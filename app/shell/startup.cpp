@@ -86,6 +86,10 @@ QString AbsoluteDocumentPath(const QString& path) {
         folded.clear();
     }
     const QString given = QDir::isAbsolutePath(path) ? path : folded + QLatin1Char('/') + path;
+    // A name whose last part is empty, "." or ".." names a folder, as it does for the system: the
+    // result keeps a final "/", so that it never opens a file of the folder's name.
+    const QString last = path.section(QLatin1Char('/'), -1);
+    const bool folder = last.isEmpty() || last == QLatin1String(".") || last == QLatin1String("..");
     for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (part == QLatin1String(".")) {
             continue;
@@ -103,7 +107,7 @@ QString AbsoluteDocumentPath(const QString& path) {
         }
         folded += QLatin1Char('/') + part;
     }
-    return folded.isEmpty() ? QStringLiteral("/") : folded;
+    return folded.isEmpty() || folder ? folded + QLatin1Char('/') : folded;
 }
 
 }  // namespace

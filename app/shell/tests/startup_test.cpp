@@ -213,6 +213,41 @@ TEST_F(StartupTest, DotDotAfterASymbolicLinkOpensTheFileTheSystemFinds) {
     EXPECT_EQ(first->historyObject()->savePath(), open) << "the open document stays";
 }
 
+// A name that ends in "/" (or "/.") names a folder, as for every other program, even where a file of
+// that name exists: the open says "File not found." and opens nothing else, for the first instance and
+// for a later one.
+TEST_F(StartupTest, ANameEndingInASlashNamesAFolderAndOpensNoFile) {
+    const std::filesystem::path y = Home() / "y";
+    std::filesystem::create_directories(y / "deep" / "sub");
+    std::filesystem::create_directory_symlink(y / "deep" / "sub", y / "link");
+    const QString one = SaveDocument(std::filesystem::path("y") / "one.Wyndle");
+    SaveDocument(std::filesystem::path("y") / "deep" / "two.Wyndle");
+    ASSERT_TRUE(WorkIn(y));
+    const std::vector<QString> notFound{QStringLiteral("File not found.")};
+
+    ASSERT_TRUE(Startup::Main(QStringLiteral("one.Wyndle/"), editors.factory()));
+    MainForm* first = Startup::GlobalMainForm();
+    ASSERT_NE(first, nullptr);
+    first->UpdateTimer()->stop();
+    EXPECT_EQ(prompts.MessageTexts(), notFound);
+    EXPECT_EQ(first->historyObject()->savePath(), QString());
+    EXPECT_EQ(first->RecentFiles()->Count(), 0);
+    EXPECT_EQ(RunProgram({one}), 0);
+    ExpectOpen(first, one);
+
+    const char* const names[] = {
+        "one.Wyndle/",   "./one.Wyndle//",      "one.Wyndle/.",
+        "one.Wyndle/./", "link/../two.Wyndle/", "deep/two.Wyndle/",
+    };
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        prompts.Clear();
+        EXPECT_EQ(RunProgram({QString::fromUtf8(name)}, QString::fromStdString(y.string())), 0);
+        EXPECT_EQ(prompts.MessageTexts(), notFound);
+        ExpectOpen(first, one);
+    }
+}
+
 // The later instance waits while the first opens its document; it may quit or die meanwhile, here while
 // the first shows "File not found." (a real box runs an event loop in which the sender's end is seen).
 TEST_F(StartupTest, FirstInstanceSurvivesALaterOneThatDiesWhileItsPromptIsOpen) {
