@@ -233,7 +233,13 @@ void MainForm::Initialize(const QString& fileToOpen) {
     mnuHelpTroubleshootingReprogramTavrelEEPROM->setText(QStringLiteral("Reprogram ") + p +
                                                          QStringLiteral(" &EEPROM"));
 
-    const QVProductProfile* row = QVProducts::ProductList().ByExtension(QVIO::GetExtension(fileToOpen));
+    // The editor is the one of the name's type. A name ending in "/" names a folder, but its type is
+    // read from the name before it all the same, so that its editor says the file is not found.
+    QString typed = fileToOpen;
+    while (typed.endsWith(QLatin1Char('/'))) {
+        typed.chop(1);
+    }
+    const QVProductProfile* row = QVProducts::ProductList().ByExtension(QVIO::GetExtension(typed));
     MyInterface->Initialize(row ? row->Class() : QString());
     RefreshMenus();
     if (!fileToOpen.isEmpty()) {

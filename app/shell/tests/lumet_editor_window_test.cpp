@@ -224,6 +224,30 @@ TEST_F(LumetInMainWindow, ADocumentOnTheCommandLineOpensFittedLikeOneFromTheFile
     EXPECT_EQ(Startup::GlobalMainForm(), nullptr);
 }
 
+// A first start with a lighting document's name ending in "/": the name is a folder, so the lighting
+// editor, chosen by the name's type, says the file is not found, and no document opens.
+TEST_F(LumetInMainWindow, ADocumentNameEndingInASlashIsNotFound) {
+    const QString path = QString::fromStdString((Home() / "show.lumet").string());
+    Open();
+    prompts.AnswerFile(FileAnswer{path, 1});
+    Item("mnuFileSaveAs")->trigger();
+    form.reset();
+    DeleteLaterNow();
+    prompts.Clear();
+
+    ASSERT_TRUE(Startup::Main(QStringLiteral("\"") + path + QStringLiteral("/\""), factory_));
+    MainForm* window = Startup::GlobalMainForm();
+    ASSERT_NE(window, nullptr);
+    window->UpdateTimer()->stop();
+    auto* started = qobject_cast<LumetControl*>(window->UI());
+    ASSERT_NE(started, nullptr) << "the lighting editor, for a name of its type";
+    EXPECT_EQ(prompts.MessageTexts(), (std::vector<QString>{QStringLiteral("File not found.")}));
+    EXPECT_EQ(started->historyObject()->savePath(), QString());
+    window->close();
+    DeleteLaterNow();
+    EXPECT_EQ(Startup::GlobalMainForm(), nullptr);
+}
+
 }  // namespace
 }  // namespace frametest
 
