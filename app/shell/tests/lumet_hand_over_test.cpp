@@ -79,15 +79,13 @@ class Hand {
             QTest::mouseClick(widget, button, {}, at);
             return;
         }
-        const int x = XButton(button);
-        peer_->MovePointer(widget->mapToGlobal(at));
-        peer_->Press(x);
-        QTest::qWait(100);
-        peer_->Release(x);
+        Press(widget, at, button);
         QTest::qWait(50);
+        Release(widget, at, button);
     }
 
-    // A press of button on widget at `at`, held; moves of the pointer with it held; its release.
+    // A press of button on widget at `at`, held; moves of the pointer with it held; its release. On X
+    // each returns some 50 ms after the server has done it, as a hand moves on.
     void Press(QWidget* widget, QPoint at, Qt::MouseButton button) {
         if (!peer_) {
             QTest::mousePress(widget->window()->windowHandle(), button, {},

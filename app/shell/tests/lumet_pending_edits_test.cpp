@@ -163,6 +163,25 @@ class PendingEdits : public LumetInMainWindow {
         return lines;
     }
 
+    // A click on Program, the run's outcome read and its window closed: the controller's memory at
+    // location after it.
+    std::vector<uint8_t> ProgramAndRead(LumetControl* editor, uint32_t location) {
+        namespace layout = d2xxsim::lumet;
+        QTest::mouseClick(editor->ProgramButton(), Qt::LeftButton);
+        std::vector<uint8_t> memory(layout::kMemorySize);
+        const QList<LumetProgramming*> windows = form->findChildren<LumetProgramming*>();
+        EXPECT_FALSE(windows.isEmpty());
+        if (!windows.isEmpty()) {
+            EXPECT_EQ(windows.back()->Status()->text(), QStringLiteral("Programming complete."));
+            windows.back()->close();
+        }
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        EXPECT_EQ(sim.memory_read(location, 0, memory.data(), layout::kMemorySize),
+                  static_cast<int32_t>(layout::kMemorySize));
+        return memory;
+    }
+
     QString path_;
 };
 
@@ -974,22 +993,7 @@ TEST_F(PendingEdits, AValueDroppedOntoASettingBoxIsRecordedForItsChannel) {
         {"Turn Off Point", QStringLiteral("Turn Off Point"),
          [](LumetControl* e) { return e->ChannelTurnOffPoint(); }, 100},
     };
-    // The controller's memory after a click on Program.
-    const auto program = [&](LumetControl* editor) {
-        QTest::mouseClick(editor->ProgramButton(), Qt::LeftButton);
-        std::vector<uint8_t> memory(layout::kMemorySize);
-        const QList<LumetProgramming*> windows = form->findChildren<LumetProgramming*>();
-        EXPECT_FALSE(windows.isEmpty());
-        if (!windows.isEmpty()) {
-            EXPECT_EQ(windows.back()->Status()->text(), QStringLiteral("Programming complete."));
-            windows.back()->close();
-        }
-        form->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        EXPECT_EQ(sim.memory_read(location, 0, memory.data(), layout::kMemorySize),
-                  static_cast<int32_t>(layout::kMemorySize));
-        return memory;
-    };
+    const auto program = [&](LumetControl* editor) { return ProgramAndRead(editor, location); };
     enum class Action { kSave, kTabChange, kProgram };
     const std::pair<Action, const char*> actions[] = {{Action::kSave, "Ctrl+S"},
                                                       {Action::kTabChange, "a click on Channel 2"},
@@ -1070,7 +1074,6 @@ TEST_F(PendingEdits, AValueDroppedOntoASettingBoxIsRecordedForItsChannel) {
 // Ctrl+S, closing the window, Program, a click on Advanced and Edit > Undo each record it first, once,
 // for its channel and its segment; saved, it is what the document opens with.
 TEST_F(PendingEdits, AValueDroppedOntoAnyBoxIsRecordedBeforeTheDocumentIsRead) {
-    namespace layout = d2xxsim::lumet;
     const uint32_t location = sim.attach("lumet", 0);
     clock.SetAutoAdvance(1);
     struct Box {
@@ -1111,21 +1114,6 @@ TEST_F(PendingEdits, AValueDroppedOntoAnyBoxIsRecordedBeforeTheDocumentIsRead) {
          [](LumetControl* e) -> QWidget* { return e->Channel(1, false)->GetTrack(2)->TimeBox(); }},
         {"the trip point box", [](LumetControl* e) -> QWidget* { return e->TripPointValue(); }},
     };
-    // The controller's memory after the click on Program that ran the programming.
-    const auto programmed = [&] {
-        std::vector<uint8_t> memory(layout::kMemorySize);
-        const QList<LumetProgramming*> windows = form->findChildren<LumetProgramming*>();
-        EXPECT_FALSE(windows.isEmpty());
-        if (!windows.isEmpty()) {
-            EXPECT_EQ(windows.back()->Status()->text(), QStringLiteral("Programming complete."));
-            windows.back()->close();
-        }
-        form->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        EXPECT_EQ(sim.memory_read(location, 0, memory.data(), layout::kMemorySize),
-                  static_cast<int32_t>(layout::kMemorySize));
-        return memory;
-    };
     enum class Action { kSave, kClose, kProgram, kAdvanced, kUndo };
     const std::pair<Action, const char*> actions[] = {{Action::kSave, "Ctrl+S"},
                                                       {Action::kClose, "closing the window"},
@@ -1150,8 +1138,7 @@ TEST_F(PendingEdits, AValueDroppedOntoAnyBoxIsRecordedBeforeTheDocumentIsRead) {
             if (b.advanced) {
                 QTest::mouseClick(editor->AdvancedButton(), Qt::LeftButton);
             }
-            QTest::mouseClick(editor->ProgramButton(), Qt::LeftButton);
-            const std::vector<uint8_t> before = programmed();
+            const std::vector<uint8_t> before = ProgramAndRead(editor, location);
             QTest::mouseClick(focus.widget(editor), Qt::LeftButton, {}, QPoint(4, 4));
             QWidget* focused = QApplication::focusWidget();
             ASSERT_EQ(focused, focus.widget(editor));
@@ -1175,8 +1162,7 @@ TEST_F(PendingEdits, AValueDroppedOntoAnyBoxIsRecordedBeforeTheDocumentIsRead) {
                     prompts.Clear();
                     break;
                 case Action::kProgram:
-                    QTest::mouseClick(editor->ProgramButton(), Qt::LeftButton);
-                    EXPECT_NE(programmed(), before) << "the dropped value is programmed";
+                    EXPECT_NE(ProgramAndRead(editor, location), before) << "the dropped value is programmed";
                     break;
                 case Action::kAdvanced:
                     QTest::mouseClick(editor->AdvancedButton(), Qt::LeftButton);
