@@ -131,10 +131,12 @@ void PromptService::SetHourglass(bool on) {
     if (hourglass_ == on) {
         return;
     }
-    if (!on) {
-        // The busy time ends here for every wait: what the user gave meanwhile is dropped before the
-        // pointer comes back, so it reaches neither the window that waited nor a prompt that follows.
-        BusyInput::DropQueued();
+    // The busy time begins and ends here for every wait: what the user gave meanwhile is dropped, so
+    // it reaches neither the window that waited nor a prompt that follows.
+    if (on) {
+        BusyInput::Begin();
+    } else {
+        BusyInput::End();
     }
     hourglass_ = on;
     ApplyHourglass(on);
