@@ -73,7 +73,9 @@ class XInputDropper final : public QAbstractNativeEventFilter {
         mark.data.data32[0] = awaited_;
         xcb_send_event(connection_, 0, markWindow_, XCB_EVENT_MASK_NO_EVENT,
                        reinterpret_cast<const char*>(&mark));
-        xcb_flush(connection_);
+        // A round trip: the server has queued the mark before this returns, so what another client
+        // asks of it afterwards (a window manager, a program faking input) comes after the mark.
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     }
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
