@@ -76,7 +76,13 @@ function(qv_add_xcb_test test target filter)
   if(QV_SANITIZE)
     # libxkbcommon-x11 reads its keymap names with strndup past their end, which strict string checks
     # report; the X connection is not ours to mend.
-    set_tests_properties(${test} PROPERTIES
-      ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::strict_string_checks=0")
+    set(options "ASAN_OPTIONS=string_append::strict_string_checks=0")
+    if(ARG_WINDOW_MANAGER)
+      # Under a window manager the toolkit's D-Bus connection sometimes leaves an object behind at
+      # exit (lsan.supp names the library); the whole stack of an allocation is needed to see where
+      # it came from.
+      list(APPEND options "ASAN_OPTIONS=string_append::fast_unwind_on_malloc=0")
+    endif()
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT_MODIFICATION "${options}")
   endif()
 endfunction()
