@@ -272,6 +272,13 @@ class HandOverDuringPrompts : public LumetInMainWindow {
         return files;
     }
 
+    // What the file holds, read whole.
+    static QByteArray FileBytes(const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        return file.readAll();
+    }
+
     static int SegmentsSaved(const QString& path) {
         const std::vector<Line> lines = lumettest::ReadLines(path);
         int segments = 0;
@@ -564,10 +571,7 @@ TEST_F(HandOverDuringPrompts, RealMessageBoxesComeOneAfterTheOther) {
 // save prompt offers that document with the drag, saved where the user says; the handed-over
 // document opens unchanged.
 TEST_F(HandOverDuringPrompts, ADragEndsInItsOwnDocumentBeforeTheHandedOverOneOpens) {
-    QFile handedOver(second_);
-    ASSERT_TRUE(handedOver.open(QIODevice::ReadOnly));
-    const QByteArray handedOverBytes = handedOver.readAll();
-    handedOver.close();
+    const QByteArray handedOverBytes = FileBytes(second_);
     for (const DragCase& c : DragCases()) {
         SCOPED_TRACE(c.name);
         first_ = Document("first.lumet", 1);
@@ -604,9 +608,7 @@ TEST_F(HandOverDuringPrompts, ADragEndsInItsOwnDocumentBeforeTheHandedOverOneOpe
         EXPECT_EQ(saved[2][0], c.record);
         EXPECT_FALSE(HistoryOf(window).SaveDirty()) << "the handed-over document";
         EXPECT_EQ(Segments(window), 2);
-        ASSERT_TRUE(handedOver.open(QIODevice::ReadOnly));
-        EXPECT_EQ(handedOver.readAll(), handedOverBytes);
-        handedOver.close();
+        EXPECT_EQ(FileBytes(second_), handedOverBytes);
 
         // Opened again, the first document shows the drag where the release left it.
         prompts.Clear();
@@ -759,10 +761,7 @@ TEST_F(HandOverDuringPrompts, APressHeldOnAnyControlFinishesInItsOwnDocumentBefo
     sim.attach("lumet", 0);
     // The programming run's busy waits read the clock: it moves a millisecond at every reading.
     clock.SetAutoAdvance(1);
-    QFile handedOver(second_);
-    ASSERT_TRUE(handedOver.open(QIODevice::ReadOnly));
-    const QByteArray handedOverBytes = handedOver.readAll();
-    handedOver.close();
+    const QByteArray handedOverBytes = FileBytes(second_);
     struct Case {
         const char* name;
         // Readies the editor; the control pressed and where.
@@ -872,9 +871,7 @@ TEST_F(HandOverDuringPrompts, APressHeldOnAnyControlFinishesInItsOwnDocumentBefo
         ExpectOnePromptAtATime();
         EXPECT_FALSE(HistoryOf(window).SaveDirty()) << "the handed-over document";
         EXPECT_EQ(Segments(window), 2);
-        ASSERT_TRUE(handedOver.open(QIODevice::ReadOnly));
-        EXPECT_EQ(handedOver.readAll(), handedOverBytes);
-        handedOver.close();
+        EXPECT_EQ(FileBytes(second_), handedOverBytes);
 
         prompts.Clear();
         window->close();
